@@ -1,0 +1,32 @@
+# Helpers shared by every CMakeLists of the project.
+
+# lv_platform_module(NAME SOURCES... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [PKG ...])
+# A platform module is a static library lv_<name>; its public include root is src/ so that
+# users write #include "platform/<name>/<file>.h". Third-party include paths stay PRIVATE.
+function(lv_platform_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;PKG" ${ARGN})
+  add_library(lv_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(lv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(lv_${name} PUBLIC lv_options ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+  foreach(pkg ${ARG_PKG})
+    pkg_check_modules(LVPKG_${pkg} REQUIRED IMPORTED_TARGET ${pkg})
+    target_link_libraries(lv_${name} PRIVATE PkgConfig::LVPKG_${pkg})
+  endforeach()
+endfunction()
+
+# lv_test(NAME SOURCES... LIBS... [LABELS ...] [ENV ...])
+# One GoogleTest executable registered with CTest; the test's working directory is its folder
+# in the build tree.
+function(lv_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE lv_options GTest::gtest_main GTest::gmock ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    LV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${ARG_LABELS}"
+                       TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${ARG_ENV}")
+endfunction()

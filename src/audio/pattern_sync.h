@@ -1,0 +1,50 @@
+// The song's pattern data ("patterndata.bin") and the current song position.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+constexpr int32_t LastRow = 0xFFFF;       // row value standing for a pattern's last row
+constexpr double kRowMs = 29.296875;      // one row at 128 BPM, 16 rows a beat
+constexpr int kOrderCount = 66;
+constexpr int kPatternCount = 66;
+constexpr int kTrackCount = 24;
+constexpr int kMaxRows = 512;
+constexpr size_t kPatternDataSize = 811560;
+constexpr size_t kPatternHeaderSize = 24;
+constexpr size_t kPatternRecordSize = 12292;  // 24 tracks x 512 cells + row count
+constexpr size_t kOrderListOffset = 811296;
+
+struct SongPosition {
+    int32_t order;
+    int32_t row;  // LastRow = the last row of the pattern at `order`
+};
+
+class PatternSync {
+public:
+    // Created and loaded from the pack on the first request.
+    static PatternSync* instance();
+    static void destroy();
+
+    // Takes a copy of `bytes` (padded with zeros to the file size). A row count outside 1..512
+    // or a pattern number outside 0..65 shows a message box saying so and exits -1.
+    PatternSync(const uint8_t* bytes, size_t size);
+
+    void update(uint32_t t);
+    bool triggers(int code) const;
+    int32_t songPositionToMs(int32_t order, int32_t row) const;
+    int32_t songPositionToMs(SongPosition p) const { return songPositionToMs(p.order, p.row); }
+
+    int32_t currentOrder() const { return order; }
+    int32_t currentPattern() const { return pattern; }
+    int32_t currentRow() const { return row; }
+
+    int32_t rowCount(int32_t pattern) const;
+    int32_t patternAtOrder(int32_t order) const;
+
+    uint32_t time = 0;          // ms of show time of the current frame
+    std::vector<uint8_t> data;  // kPatternDataSize bytes
+    int32_t row = 0;
+    int32_t pattern = 0;        // -1 once past order 65
+    int32_t order = 0;          // 66 once past the end
+};

@@ -1,0 +1,64 @@
+// platform/mesh: X-format meshes (text, binary, MSZip-compressed) loaded from memory into one
+// mesh with one subset per material.
+//
+// Supports:
+//  - subset k holds exactly the faces of material k; materials in file order, including
+//    materials no face uses (empty subsets);
+//  - the file's own left-handed coordinates, winding and texture coordinates (v = 0 at the top
+//    of the image), frame transforms applied, faces triangulated;
+//  - per vertex: position, normal, one texture coordinate pair (zero when the file has none);
+//    attributes a_position, a_normal, a_texcoord0 (see platform/gpu/device.h);
+//  - each material's diffuse, ambient, specular, emissive colour (RGBA), power, texture file;
+//  - drawSubset(k) draws subset k as a triangle list with whatever effect pass is active.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math/math3d.h"
+
+namespace lv::gpu {
+class Device;
+}
+
+namespace lv::mesh {
+
+struct Material {
+    float diffuse[4] = {0, 0, 0, 0};   // RGBA
+    float ambient[4] = {0, 0, 0, 0};
+    float specular[4] = {0, 0, 0, 0};
+    float emissive[4] = {0, 0, 0, 0};
+    float power = 0.0f;
+    std::string textureFile;  // empty = none
+};
+
+struct Vertex {
+    float position[3];
+    float normal[3];
+    float uv[2];
+};
+
+class Mesh {
+public:
+    virtual ~Mesh() = default;
+
+    // nullptr on failure, with the reason in `error`.
+    static std::unique_ptr<Mesh> loadX(gpu::Device& device, const void* data, size_t size,
+                                       std::vector<Material>* materials,
+                                       std::string* error = nullptr);
+
+    virtual uint32_t subsetCount() const = 0;          // = number of materials
+    virtual uint32_t subsetFaceCount(uint32_t k) const = 0;
+    virtual uint32_t vertexCount() const = 0;
+    virtual void bounds(math::Vec3* min, math::Vec3* max) const = 0;
+    // CPU copies, for tools and tests.
+    virtual const std::vector<Vertex>& vertices() const = 0;
+    virtual const std::vector<uint32_t>& subsetIndices(uint32_t k) const = 0;  // 3 per face
+
+    virtual void drawSubset(uint32_t k) = 0;
+};
+
+}  // namespace lv::mesh

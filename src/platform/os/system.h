@@ -1,0 +1,32 @@
+// platform/os: system services the show uses everywhere: message boxes, the millisecond timer,
+// sleep, the current directory.
+//
+// Message boxes are shown as an SDL message box where a display exists and are always also
+// written to standard error; where there is no display they never block.
+// The timer is a 32-bit millisecond count that wraps; a tool that drives the show from its own
+// clock (the capture tool) replaces its source.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lv::os {
+
+enum MessageBoxFlags : uint32_t {
+    MessageBoxOk = 0,
+    MessageBoxIconError = 0x10,
+};
+// Blocks until dismissed where a display exists. Returns 1 (OK).
+int messageBox(const std::string& text, const std::string& caption, uint32_t flags);
+
+// Milliseconds since an arbitrary origin, wrapping at 2^32.
+uint32_t timeGetTime();
+// Replaces the timer's source (nullptr restores the steady clock).
+void setTimeSource(uint32_t (*source)());
+
+void sleep(uint32_t milliseconds);
+
+// The process's current working directory, without a trailing separator unless it is the root.
+std::string currentDirectory();
+
+}  // namespace lv::os

@@ -1,0 +1,76 @@
+// platform/sound: our sound system. One stream from memory (Ogg Vorbis), played on one channel.
+//
+// Supports:
+//  - create / version / init(channels) / close / release of the system;
+//  - a stream created from memory (the layer keeps its own copy; the length comes from the
+//    StreamInfo record), released by its owner;
+//  - play on a free channel; a channel's playing state, position in ms (what the listener has
+//    heard, moving smoothly and never backwards) and mute (silences, keeps the position moving);
+//  - update (cheap; the audio thread does the work);
+//  - a finished stream's channel handle becomes invalid: isPlaying then answers
+//    Result::InvalidHandle with playing = false.
+//
+// Output is SDL2 audio at the stream's rate. Where no audio device opens, a silent output
+// consumes the stream on a steady clock at the stream's rate (said once on standard error).
+// Decoding runs on the audio thread into a small ring buffer; the main thread shares only the
+// position, the playing state and the mute flag with it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lv::sound {
+
+enum class Result : int {
+    Ok = 0,
+    BadParameter = 1,    // null or out-of-range argument
+    NotInitialized = 2,  // init has not run
+    Format = 3,          // the data is not a stream this layer decodes
+    Memory = 4,
+    ChannelStolen = 5,
+    InvalidHandle = 6,   // a channel whose stream has finished, or a stale handle
+    Output = 7,          // the output could not be opened
+    Version = 8,
+};
+const char* errorString(Result result);
+
+// Version in the hexadecimal form 0xMMmmpppp... as 0x00XXYYZZ: 0x00041207 is 4.12.07.
+constexpr uint32_t kVersion = 0x00041300;
+
+struct StreamInfo {
+    uint32_t size = sizeof(StreamInfo);  // the record's own size
+    uint32_t length = 0;                 // bytes of the data handed to createStream
+};
+
+// Handles are small integers; 0 is none.
+using SystemHandle = uint32_t;
+using SoundHandle = uint32_t;
+using ChannelHandle = uint32_t;
+
+Result systemCreate(SystemHandle* system);
+Result systemGetVersion(SystemHandle system, uint32_t* version);
+Result systemInit(SystemHandle system, int maxChannels);
+Result systemCreateStream(SystemHandle system, const void* data, const StreamInfo& info,
+                          SoundHandle* sound);
+Result systemPlaySound(SystemHandle system, SoundHandle sound, bool paused,
+                       ChannelHandle* channel);
+Result systemUpdate(SystemHandle system);
+Result systemClose(SystemHandle system);
+Result systemRelease(SystemHandle system);
+Result soundRelease(SoundHandle sound);
+
+Result channelIsPlaying(ChannelHandle channel, bool* playing);
+Result channelGetPosition(ChannelHandle channel, uint32_t* positionMs);
+Result channelSetMute(ChannelHandle channel, bool mute);
+
+// Whole-file decode for tools (capture's audio track, tests): interleaved 16-bit samples.
+struct DecodedAudio {
+    int rate = 0;
+    int channels = 0;
+    std::vector<int16_t> samples;
+};
+bool decodeOgg(const void* data, size_t size, DecodedAudio* out, std::string* error = nullptr);
+
+}  // namespace lv::sound

@@ -1,0 +1,22 @@
+// A keyframed uniform Catmull-Rom path of 3D points over time, resting on its last point from
+// its duration on.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/math/math3d.h"
+
+class CameraPath {
+public:
+    CameraPath(uint32_t duration, uint32_t keyCount);
+
+    void setKey(uint32_t index, uint32_t time, float x, float y, float z);
+    void evaluate(uint32_t t);
+
+    uint32_t keyCount;                   // at least 1
+    uint32_t duration;                   // ms from which the path rests on its last point
+    std::vector<lv::math::Vec3> points;  // key points
+    std::vector<uint32_t> times;         // key times in ms, non-decreasing
+    lv::math::Vec3 position;             // result of the latest evaluate
+};

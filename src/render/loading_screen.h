@@ -1,0 +1,26 @@
+// The progress picture shown while the show loads: "load00.png" to "load07.png".
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace lv::fx {
+class Effect;
+}
+namespace lv::gpu {
+class Texture;
+}
+
+class LoadingScreen {
+public:
+    LoadingScreen();
+    void advance();
+
+    lv::fx::Effect* effect = nullptr;
+    std::array<lv::gpu::Texture*, 8> images{};
+    int32_t progress = -1;  // current step 0..7; -1 before the first advance
+
+    // The sleeps between flicker frames (os::sleep unless a test or tool replaces it).
+    std::function<void(uint32_t ms)> sleep;
+};

@@ -1,0 +1,42 @@
+// The post-processing chain: three W x Hc half-float targets, eight pass effects, and the final
+// letterboxed picture on the back buffer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "platform/fx/effect.h"
+#include "platform/gpu/device.h"
+
+struct PostVertex {
+    float x, y, z, rhw;
+    float u0, v0;
+    float u1, v1;
+};
+static_assert(sizeof(PostVertex) == 32);
+
+struct PassEffect {
+    lv::fx::Effect* effect = nullptr;
+    std::array<lv::fx::ParamHandle, 4> sceneTextures{};   // g_txScene{Color,Normal,Position,Velocity}
+    std::array<lv::fx::ParamHandle, 4> sourceTextures{};  // g_txSrc{Color,Normal,Position,Velocity}
+};
+
+class PostProcessor {
+public:
+    PostProcessor();
+    void beginFrame();
+    void runPass(int source, int scene, int target, int effect);
+    void endFrame();
+
+    std::array<lv::gpu::Surface*, 3> targetSurfaces{};
+    std::array<std::unique_ptr<lv::gpu::Texture>, 3> targetTextures;
+    lv::gpu::Surface* backBuffer = nullptr;
+    std::unique_ptr<lv::gpu::VertexDeclaration> declaration;
+    std::unique_ptr<lv::gpu::VertexBuffer> vertexBuffer;
+    std::array<PostVertex, 4> quad{};
+    std::array<PassEffect, 8> passEffects{};
+    lv::fx::Effect* sceneEffect = nullptr;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+};
