@@ -34,3 +34,13 @@ public:
 
     std::vector<Effect*> scenes;
 };
+
+// What the list needs of the device and the clock. By default the clears and presents go to
+// GraphicsDevice::instance()->device() and the show time comes from PatternSync::instance();
+// a test without a device replaces them. Null members keep the default.
+struct EffectListHooks {
+    void (*clear)(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) = nullptr;
+    void (*present)() = nullptr;
+    uint32_t (*showTime)() = nullptr;  // ms of show time of the current frame
+};
+void setEffectListHooks(const EffectListHooks& hooks);
