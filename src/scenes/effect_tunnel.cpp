@@ -1,0 +1,124 @@
+#include "scenes/effect_tunnel.h"
+
+#include <cmath>
+
+#include "audio/pattern_sync.h"
+#include "platform/fx/effect.h"
+#include "platform/gpu/device.h"
+#include "render/graphics_device.h"
+#include "resources/assets.h"
+
+using lv::math::Matrix;
+using lv::math::Vec3;
+
+namespace {
+
+constexpr uint32_t kClearColor = 0xFF000000u;
+constexpr lv::fx::Vec4f kLightDiffuse{1.0f, 0.5f, 0.25f, 1.0f};
+constexpr lv::fx::Vec4f kColor{1.0f, 200.0f / 255.0f, 120.0f / 255.0f, 1.0f};
+constexpr int kBeatCode = 6;
+constexpr int32_t kNeverMs = -1000;
+
+// Show time (ms) of the latest frame of this scene on which code 6 occurred.
+int32_t lastBeat = kNeverMs;
+
+// Quotients in double precision, handed on as 32-bit floats.
+float over(uint32_t now, double divisor) { return static_cast<float>(now / divisor); }
+
+}  // namespace
+
+int32_t tunnelLastBeat() { return lastBeat; }
+void resetTunnelLastBeat() { lastBeat = kNeverMs; }
+
+float tunnelBeat(int32_t lastBeatMs, uint32_t now) {
+    // The numerator is a signed 32-bit difference: a last beat far behind gives a negative value.
+    const int32_t numerator = static_cast<int32_t>(
+        static_cast<uint32_t>(lastBeatMs) - now + 500u);
+    const float beat = static_cast<float>(numerator) / 5000.0f;
+    return beat < 0.0f ? 0.0f : beat;
+}
+
+TunnelFrame tunnelCamera(uint32_t now) {
+    using namespace lv::math;
+    TunnelFrame f;
+    const float s = over(now, 1000.0);
+
+    // The tunnel turns at one radian per second about the vertical axis.
+    Matrix rotation, translation;
+    matrixRotationY(&rotation, -s);
+    matrixTranslation(&translation, 0.0f, 0.0f, 0.0f);
+    matrixMultiply(&f.tunnelWorld, rotation, translation);
+
+    // The shipment tumbles on all three axes at different rates and bobs in front of the camera.
+    matrixRotationYawPitchRoll(&rotation, s, over(now, 800.0), over(now, 900.0));
+    matrixTranslation(&translation, 2.3f, 0.2f * std::sin(over(now, 1200.0)),
+                      0.4f * std::sin(s) + 0.4f);
+    matrixMultiply(&f.shipmentWorld, rotation, translation);
+
+    f.eye = {1.8f, 0.0f, 2.0f};
+    f.target = {1.7f, 0.0f, 0.0f};
+    // The camera rolls about its line of sight, one turn every 6000 pi ms.
+    const float roll = over(now, 3000.0);
+    f.up = {std::sin(roll), std::cos(roll), 0.5f};
+    matrixLookAtLH(&f.view, f.eye, f.target, f.up);
+    matrixPerspectiveFovLH(&f.projection, 0.78539819f, 1.7777778f, 0.2f, 100.0f);
+    return f;
+}
+
+EffectTunnel::EffectTunnel(uint32_t startMs, uint32_t endMs) {
+    initWindow(startMs, endMs, "BarfTunnel");
+    tunnel.reset((new MeshAsset)->load("tunnel.x"));
+    shipment.reset((new MeshAsset)->load("shipment.x"));
+    camera = std::make_unique<Camera>();
+    effect = effectFromPack("tunnel.fx", EffectFailure::Fatal);
+}
+
+EffectTunnel::~EffectTunnel() {
+    tunnel.reset();
+    camera.reset();
+    shipment.reset();
+}
+
+void EffectTunnel::updateCamera(uint32_t now) {
+    const TunnelFrame f = tunnelCamera(now);
+    tunnelWorld = f.tunnelWorld;
+    shipmentWorld = f.shipmentWorld;
+    camera->eye = f.eye;
+    camera->target = f.target;
+    view = f.view;
+    projection = f.projection;
+}
+
+void EffectTunnel::draw(MeshAsset& mesh, const Matrix& world, uint32_t now) {
+    effect->setVector("g_LightDiffuse1", kLightDiffuse);
+    effect->setTechnique("RenderScene");
+    lastBeatValue = tunnelBeat(lastBeat, now);
+    effect->setFloat("g_beat", lastBeatValue);
+
+    updateCamera(now);
+    Matrix worldView;
+    lv::math::matrixMultiply(&worldView, world, view);
+    effect->setMatrix("g_mWorldView", worldView.data());
+    effect->setMatrix("g_mProj", projection.data());
+    effect->setVector("g_color", kColor);
+
+    const uint32_t passes = effect->begin(0);
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        effect->beginPass(pass);
+        for (uint32_t subset = 0; subset < mesh.materialCount; ++subset) mesh.drawSubset(subset);
+        effect->endPass();
+    }
+    effect->end();
+}
+
+void EffectTunnel::render() {
+    PatternSync* sync = PatternSync::instance();
+    const uint32_t now = sync->time;
+    GraphicsDevice::instance()->device()->clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth,
+                                                kClearColor, 1.0f, 0);
+    if (sync->triggers(kBeatCode)) lastBeat = static_cast<int32_t>(now);
+
+    // Both draws run the same camera update with the same time, so they see the same matrices.
+    draw(*tunnel, tunnelWorld, now);
+    draw(*shipment, shipmentWorld, now);
+}
