@@ -1,0 +1,399 @@
+#include "platform/os/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace lv::os {
+
+class Window {
+public:
+    SDL_Window* sdl = nullptr;
+    WindowProcedure procedure = nullptr;
+    uint32_t style = 0;
+    bool destroying = false;
+};
+
+namespace {
+
+// Frame of a captioned window, as the show's window system would draw it.
+constexpr int32_t kBorder = 3;    // px on the left, right and bottom
+constexpr int32_t kCaption = 23;  // px above the client area, besides the top border
+
+struct State {
+    std::map<std::string, WindowProcedure> classes;
+    std::vector<std::unique_ptr<Window>> windows;
+    std::deque<QueuedMessage> queue;
+    bool quitPosted = false;
+    int quitCode = 0;
+    int cursorCount = 0;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+Window* findBySdlId(Uint32 id) {
+    for (auto& window : state().windows) {
+        if (!window->destroying && SDL_GetWindowID(window->sdl) == id) {
+            return window.get();
+        }
+    }
+    return nullptr;
+}
+
+uint32_t virtualKey(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) {
+        return static_cast<uint32_t>('A' + (key - SDLK_a));
+    }
+    if (key >= SDLK_0 && key <= SDLK_9) {
+        return static_cast<uint32_t>(key);
+    }
+    if (key >= SDLK_F1 && key <= SDLK_F12) {
+        return KeyF1 + static_cast<uint32_t>(key - SDLK_F1);
+    }
+    switch (key) {
+        case SDLK_ESCAPE:
+            return KeyEscape;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return KeyReturn;
+        case SDLK_TAB:
+            return KeyTab;
+        case SDLK_BACKSPACE:
+            return KeyBack;
+        case SDLK_SPACE:
+            return KeySpace;
+        case SDLK_PAGEUP:
+            return KeyPrior;
+        case SDLK_PAGEDOWN:
+            return KeyNext;
+        case SDLK_END:
+            return KeyEnd;
+        case SDLK_HOME:
+            return KeyHome;
+        case SDLK_LEFT:
+            return KeyLeft;
+        case SDLK_UP:
+            return KeyUp;
+        case SDLK_RIGHT:
+            return KeyRight;
+        case SDLK_DOWN:
+            return KeyDown;
+        case SDLK_DELETE:
+            return KeyDelete;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+            return KeyShift;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+            return KeyControl;
+        case SDLK_LALT:
+        case SDLK_RALT:
+            return KeyMenu;
+        default:
+            return 0;
+    }
+}
+
+// Appends one MsgChar per code point of a UTF-8 text.
+void queueCharacters(Window* window, const char* text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p != 0) {
+        uint32_t code = *p;
+        int extra = 0;
+        if (code >= 0xF0) {
+            code &= 0x07;
+            extra = 3;
+        } else if (code >= 0xE0) {
+            code &= 0x0F;
+            extra = 2;
+        } else if (code >= 0xC0) {
+            code &= 0x1F;
+            extra = 1;
+        }
+        ++p;
+        for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i, ++p) {
+            code = (code << 6) | (*p & 0x3F);
+        }
+        state().queue.push_back({window, MsgChar, code, 1});
+    }
+}
+
+void translateEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            Window* window = findBySdlId(event.key.windowID);
+            const uint32_t vk = virtualKey(event.key.keysym.sym);
+            if (window == nullptr || vk == 0) {
+                return;
+            }
+            // lParam bit 30: the key was already down (a repeat), as the show's design reads it.
+            const int64_t lParam = 1 | (event.key.repeat != 0 ? (int64_t{1} << 30) : 0);
+            state().queue.push_back(
+                {window, event.type == SDL_KEYDOWN ? MsgKeyDown : MsgKeyUp, vk, lParam});
+            return;
+        }
+        case SDL_TEXTINPUT: {
+            Window* window = findBySdlId(event.text.windowID);
+            if (window != nullptr) {
+                queueCharacters(window, event.text.text);
+            }
+            return;
+        }
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+                Window* window = findBySdlId(event.window.windowID);
+                if (window != nullptr) {
+                    state().queue.push_back({window, MsgClose, 0, 0});
+                }
+            }
+            return;
+        default:
+            // SDL_QUIT is not a message of ours: closing a window arrives as MsgClose above.
+            return;
+    }
+}
+
+void pumpEvents() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) {
+        return;
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        translateEvent(event);
+    }
+}
+
+}  // namespace
+
+bool initVideo() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        return true;
+    }
+    // Ctrl+C and SIGTERM keep their default meaning; the show has no quit-on-signal path.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "video: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_StartTextInput();
+    return true;
+}
+
+void quit() {
+    State& s = state();
+    for (auto& window : s.windows) {
+        SDL_DestroyWindow(window->sdl);
+    }
+    s.windows.clear();
+    s.queue.clear();
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    SDL_Quit();
+}
+
+void* nativeWindowHandle(Window* window) {
+    return window != nullptr ? window->sdl : nullptr;
+}
+
+bool registerClass(const WindowClass& windowClass) {
+    if (windowClass.procedure == nullptr || windowClass.name.empty()) {
+        return false;
+    }
+    return state().classes.emplace(windowClass.name, windowClass.procedure).second;
+}
+
+bool unregisterClass(const std::string& name) {
+    return state().classes.erase(name) != 0;
+}
+
+Rect adjustWindowRect(const Rect& client, uint32_t style) {
+    Rect outer = client;
+    if ((style & StyleBorder) != 0) {
+        outer.left -= kBorder;
+        outer.right += kBorder;
+        outer.top -= kBorder;
+        outer.bottom += kBorder;
+    }
+    if ((style & StyleCaption) == StyleCaption) {
+        outer.top -= kCaption;
+    }
+    return outer;
+}
+
+Window* createWindow(const std::string& className, const std::string& title, uint32_t style,
+                     int32_t x, int32_t y, int32_t width, int32_t height) {
+    const auto found = state().classes.find(className);
+    if (found == state().classes.end() || !initVideo()) {
+        return nullptr;
+    }
+    // SDL sizes and places the client area; take off the frame that adjustWindowRect added.
+    const Rect frame = adjustWindowRect(Rect{0, 0, 0, 0}, style);
+    const int clientWidth = std::max(1, width - frame.width());
+    const int clientHeight = std::max(1, height - frame.height());
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if ((style & StyleCaption) != StyleCaption) {
+        flags |= SDL_WINDOW_BORDERLESS;
+    }
+    SDL_Window* sdl = SDL_CreateWindow(title.c_str(), x - frame.left, y - frame.top, clientWidth,
+                                       clientHeight, flags);
+    if (sdl == nullptr) {
+        std::fprintf(stderr, "window: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    auto window = std::make_unique<Window>();
+    window->sdl = sdl;
+    window->procedure = found->second;
+    window->style = style;
+    state().windows.push_back(std::move(window));
+    return state().windows.back().get();
+}
+
+void destroyWindow(Window* window) {
+    if (!isWindow(window) || window->destroying) {
+        return;
+    }
+    window->destroying = true;
+    window->procedure(window, MsgDestroy, 0, 0);
+    State& s = state();
+    // Messages still queued for it would reach a window that is gone.
+    std::erase_if(s.queue, [window](const QueuedMessage& m) { return m.window == window; });
+    SDL_DestroyWindow(window->sdl);
+    std::erase_if(s.windows,
+                  [window](const std::unique_ptr<Window>& w) { return w.get() == window; });
+}
+
+bool isWindow(const Window* window) {
+    return window != nullptr &&
+           std::any_of(state().windows.begin(), state().windows.end(),
+                       [window](const std::unique_ptr<Window>& w) { return w.get() == window; });
+}
+
+Rect clientRect(const Window* window) {
+    if (!isWindow(window)) {
+        return Rect{};
+    }
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window->sdl, &w, &h);
+    return Rect{0, 0, w, h};
+}
+
+std::string windowTitle(const Window* window) {
+    return isWindow(window) ? std::string(SDL_GetWindowTitle(window->sdl)) : std::string();
+}
+
+void showWindow(Window* window) {
+    if (isWindow(window)) {
+        SDL_ShowWindow(window->sdl);
+        SDL_RaiseWindow(window->sdl);
+    }
+}
+
+void updateWindow(Window* window) {
+    // Nothing is painted by the window system; let it map the window before the first frame.
+    if (isWindow(window)) {
+        SDL_PumpEvents();
+    }
+}
+
+int showCursor(bool show) {
+    State& s = state();
+    s.cursorCount += show ? 1 : -1;
+    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
+        SDL_ShowCursor(s.cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    }
+    return s.cursorCount;
+}
+
+bool peekMessage(QueuedMessage& message) {
+    pumpEvents();
+    State& s = state();
+    if (!s.queue.empty()) {
+        message = s.queue.front();
+        s.queue.pop_front();
+        return true;
+    }
+    if (s.quitPosted) {
+        s.quitPosted = false;
+        message = QueuedMessage{nullptr, MsgQuit, static_cast<uint64_t>(s.quitCode), 0};
+        return true;
+    }
+    return false;
+}
+
+bool translateMessage(const QueuedMessage& message) {
+    return message.message == MsgKeyDown;
+}
+
+intptr_t dispatchMessage(const QueuedMessage& message) {
+    if (message.window == nullptr || !isWindow(message.window)) {
+        return 0;
+    }
+    return message.window->procedure(message.window, message.message, message.wParam,
+                                     message.lParam);
+}
+
+intptr_t sendMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
+    if (!isWindow(window)) {
+        return 0;
+    }
+    return window->procedure(window, message, wParam, lParam);
+}
+
+void postMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lParam) {
+    state().queue.push_back({window, message, wParam, lParam});
+}
+
+void postQuitMessage(int exitCode) {
+    state().quitPosted = true;
+    state().quitCode = exitCode;
+}
+
+intptr_t defaultWindowProc(Window* window, uint32_t message, uint64_t /*wParam*/,
+                           int64_t /*lParam*/) {
+    if (message == MsgClose) {
+        destroyWindow(window);
+    }
+    return 0;
+}
+
+bool enumDisplayMode(int index, DisplayMode& mode) {
+    if (index < 0 || !initVideo()) {
+        return false;
+    }
+    SDL_DisplayMode sdl{};
+    if (SDL_GetDisplayMode(0, index, &sdl) != 0) {
+        return false;
+    }
+    mode.width = sdl.w;
+    mode.height = sdl.h;
+    // X11 reports a depth-24 visual with 32-bit pixels as 24 bits per pixel; what the show
+    // means by a 32-bit mode is four bytes a pixel.
+    mode.bitsPerPixel = static_cast<int32_t>(SDL_BYTESPERPIXEL(sdl.format)) * 8;
+    mode.refreshRate = sdl.refresh_rate;
+    return true;
+}
+
+Size desktopSize() {
+    if (!initVideo()) {
+        return Size{};
+    }
+    SDL_DisplayMode sdl{};
+    if (SDL_GetDesktopDisplayMode(0, &sdl) != 0) {
+        return Size{};
+    }
+    return Size{sdl.w, sdl.h};
+}
+
+}  // namespace lv::os
