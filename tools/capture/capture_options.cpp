@@ -1,0 +1,131 @@
+#include "capture_options.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+template <typename T>
+bool parseNumber(const std::string& text, T* value) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [ptr, ec] = std::from_chars(begin, end, *value);
+    return ec == std::errc() && ptr == end && !text.empty();
+}
+
+bool parseSize(const std::string& text, int* width, int* height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    return parseNumber(text.substr(0, x), width) && parseNumber(text.substr(x + 1), height) &&
+           *width >= 16 && *height >= 16 && *width <= 8192 && *height <= 8192;
+}
+
+}  // namespace
+
+const char* captureUsage() {
+    return "usage: lumenvale-capture [--size WxH] --at MS[,MS...] --out-dir DIR\n"
+           "       lumenvale-capture [--size WxH] --fps N [--from MS] [--to MS] --out FILE\n"
+           "\n"
+           "Renders the show offscreen from lumenvale.salad in the working directory.\n"
+           "  --size WxH    picture size in pixels (default 1280x720)\n"
+           "  --at MS,...   show times in milliseconds: one PNG each, written to --out-dir\n"
+           "  --fps N       frames a second of a video from --from to --to (ms of show time;\n"
+           "                default the whole track); FILE.mp4 or FILE.mkv with its sound when\n"
+           "                the ffmpeg command is installed, else a numbered PNG sequence and a\n"
+           "                WAV of the same span beside FILE\n"
+           "  --help        this text\n";
+}
+
+bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
+                         std::string* error) {
+    bool haveFrom = false, haveTo = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            options->help = true;
+            return true;
+        }
+        if (i + 1 >= argc) {
+            *error = arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unexpected argument " + arg;
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (arg == "--size") {
+            if (!parseSize(value, &options->width, &options->height)) {
+                *error = "--size wants WxH between 16x16 and 8192x8192, not " + value;
+                return false;
+            }
+        } else if (arg == "--at") {
+            size_t start = 0;
+            while (start <= value.size()) {
+                size_t comma = value.find(',', start);
+                if (comma == std::string::npos) comma = value.size();
+                uint32_t t = 0;
+                if (!parseNumber(value.substr(start, comma - start), &t)) {
+                    *error = "--at wants milliseconds separated by commas, not " + value;
+                    return false;
+                }
+                options->stillTimes.push_back(t);
+                start = comma + 1;
+            }
+        } else if (arg == "--out-dir") {
+            options->outDir = value;
+        } else if (arg == "--fps") {
+            if (!parseNumber(value, &options->fps) || options->fps < 1 || options->fps > 240) {
+                *error = "--fps wants a whole number from 1 to 240, not " + value;
+                return false;
+            }
+        } else if (arg == "--from") {
+            if (!parseNumber(value, &options->fromMs)) {
+                *error = "--from wants milliseconds, not " + value;
+                return false;
+            }
+            haveFrom = true;
+        } else if (arg == "--to") {
+            uint32_t to = 0;
+            if (!parseNumber(value, &to)) {
+                *error = "--to wants milliseconds, not " + value;
+                return false;
+            }
+            options->toMs = to;
+            haveTo = true;
+        } else if (arg == "--out") {
+            options->outFile = value;
+        } else {
+            *error = "unknown option " + arg;
+            return false;
+        }
+    }
+    const bool stills = !options->stillTimes.empty();
+    if (stills == options->video()) {
+        *error = stills ? "--at and --fps cannot be used together" : "nothing to do: give --at or --fps";
+        return false;
+    }
+    if (stills && (options->outDir.empty() || !options->outFile.empty() || haveFrom || haveTo)) {
+        *error = "--at needs --out-dir (and no --out, --from or --to)";
+        return false;
+    }
+    if (options->video() && (options->outFile.empty() || !options->outDir.empty())) {
+        *error = "--fps needs --out FILE (and no --out-dir)";
+        return false;
+    }
+    if (haveTo && options->toMs <= options->fromMs) {
+        *error = "--to must be later than --from";
+        return false;
+    }
+    return true;
+}
+
+uint32_t frameTime(uint64_t frame, int fps) {
+    return static_cast<uint32_t>(frame * 1000u / static_cast<uint64_t>(fps));
+}
+
+FrameSpan framesBetween(uint32_t fromMs, uint32_t toMs, int fps) {
+    // The first frame whose time is at or after fromMs: ceil(fromMs * fps / 1000).
+    const uint64_t f = static_cast<uint64_t>(fps);
+    FrameSpan span;
+    span.first = (static_cast<uint64_t>(fromMs) * f + 999u) / 1000u;
+    const uint64_t end = (static_cast<uint64_t>(toMs) * f + 999u) / 1000u;
+    span.count = end > span.first ? end - span.first : 0;
+    return span;
+}

@@ -1,0 +1,287 @@
+// lumenvale-capture: renders the show offscreen, frame by frame on a clock of its own, to PNG
+// stills or to a video with its sound. The same show code as the real thing, on a headless device.
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "app/demo_settings.h"
+#include "app/fatal.h"
+#include "app/startup.h"
+#include "capture_options.h"
+#include "platform/gpu/device.h"
+#include "platform/image/image.h"
+#include "platform/os/system.h"
+#include "platform/sound/sound.h"
+#include "render/graphics_device.h"
+#include "resources/resource_pack.h"
+#include "timeline/show.h"
+#include "video_writer.h"
+
+namespace {
+
+constexpr const char* kTrackEntry = "koberantechhouse4demo.ogg";
+
+// The platform timer follows the captured show time, so motion that reads the wall clock
+// matches a live run.
+uint32_t captureClock = 0;
+uint32_t captureTime() { return captureClock; }
+
+std::vector<uint8_t> renderAt(uint32_t t) {
+    captureClock = t;
+    renderFrame(t);
+    return GraphicsDevice::instance()->device()->readBackBuffer();
+}
+
+// Encodes and writes PNGs on worker threads while the main thread renders the next frames.
+class PngWriterPool {
+public:
+    PngWriterPool(int width, int height) : width_(width), height_(height) {
+        const unsigned n = std::max(1u, std::thread::hardware_concurrency() / 2);
+        for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
+    }
+    ~PngWriterPool() { finish(); }
+
+    void add(std::string path, std::vector<uint8_t> pixels) {
+        std::unique_lock lock(mutex_);
+        space_.wait(lock, [this] { return queue_.size() < 2 * workers_.size(); });
+        queue_.push_back({std::move(path), std::move(pixels)});
+        ready_.notify_one();
+    }
+    // Waits for every write; false when one failed (its path is in failedPath).
+    bool finish() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        ready_.notify_all();
+        for (std::thread& w : workers_)
+            if (w.joinable()) w.join();
+        return failedPath.empty();
+    }
+    std::string failedPath;
+
+private:
+    struct Job {
+        std::string path;
+        std::vector<uint8_t> pixels;
+    };
+    void work() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return done_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                job = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            space_.notify_one();
+            if (!lv::image::writePng(job.path, width_, height_, job.pixels.data())) {
+                std::lock_guard lock(mutex_);
+                if (failedPath.empty()) failedPath = job.path;
+            }
+        }
+    }
+    int width_, height_;
+    std::vector<std::thread> workers_;
+    std::deque<Job> queue_;
+    std::mutex mutex_;
+    std::condition_variable ready_, space_;
+    bool done_ = false;
+};
+
+class Progress {
+public:
+    explicit Progress(uint64_t total) : total_(total), start_(Clock::now()), last_(start_) {}
+    void update(uint64_t done) {
+        const auto now = Clock::now();
+        if (done < total_ && now - last_ < std::chrono::milliseconds(500)) return;
+        last_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double fps = seconds > 0.0 ? done / seconds : 0.0;
+        const double left = fps > 0.0 ? (total_ - done) / fps : 0.0;
+        std::fprintf(stderr, "\rlumenvale-capture: %llu/%llu frames, %.1f fps, %d:%02d left   ",
+                     static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
+                     fps, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+        if (done == total_) std::fprintf(stderr, "\n");
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    uint64_t total_;
+    Clock::time_point start_, last_;
+};
+
+bool makeDirectories(const std::string& dir, std::string* error) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) *error = "cannot create " + dir + ": " + ec.message();
+    return !ec;
+}
+
+bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+int captureStills(const CaptureOptions& options) {
+    std::string error;
+    if (!makeDirectories(options.outDir, &error)) {
+        std::fprintf(stderr, "lumenvale-capture: %s\n", error.c_str());
+        return 1;
+    }
+    PngWriterPool pool(options.width, options.height);
+    for (uint32_t t : options.stillTimes) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%07u.png", t);
+        pool.add(options.outDir + "/" + name, renderAt(t));
+    }
+    if (!pool.finish()) {
+        std::fprintf(stderr, "lumenvale-capture: cannot write %s\n", pool.failedPath.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "lumenvale-capture: %zu pictures in %s\n", options.stillTimes.size(),
+                 options.outDir.c_str());
+    return 0;
+}
+
+int captureVideo(const CaptureOptions& options) {
+    // The track's decoded sound gives the span's audio, and the show's length by default.
+    PackEntry& track = ResourcePack::instance()->find(kTrackEntry);
+    lv::sound::DecodedAudio audio;
+    std::string error;
+    if (!lv::sound::decodeOgg(track.data, track.size, &audio, &error)) {
+        std::fprintf(stderr, "lumenvale-capture: %s does not decode: %s\n", kTrackEntry,
+                     error.c_str());
+        return 1;
+    }
+    const size_t totalFrames = audio.samples.size() / static_cast<size_t>(audio.channels);
+    const uint32_t trackMs = static_cast<uint32_t>(uint64_t(totalFrames) * 1000u / audio.rate);
+    const uint32_t toMs = options.toMs >= 0 ? static_cast<uint32_t>(options.toMs) : trackMs;
+    if (toMs <= options.fromMs) {
+        std::fprintf(stderr, "lumenvale-capture: nothing to render from %u ms to %u ms\n",
+                     options.fromMs, toMs);
+        return 2;
+    }
+    const FrameSpan span = framesBetween(options.fromMs, toMs, options.fps);
+    // The sound of exactly the span the frames cover, silence past the track's end.
+    const uint64_t firstSample = uint64_t(frameTime(span.first, options.fps)) * audio.rate / 1000u;
+    const uint64_t sampleCount = span.count * uint64_t(audio.rate) / uint64_t(options.fps);
+    std::vector<int16_t> slice(sampleCount * audio.channels, 0);
+    for (uint64_t i = 0; i < sampleCount && firstSample + i < totalFrames; ++i)
+        for (int c = 0; c < audio.channels; ++c)
+            slice[i * audio.channels + c] = audio.samples[(firstSample + i) * audio.channels + c];
+    const std::vector<uint8_t> wav = encodeWav(slice.data(), sampleCount, audio.channels, audio.rate);
+
+    const std::filesystem::path out(options.outFile);
+    if (out.has_parent_path() && !makeDirectories(out.parent_path().string(), &error)) {
+        std::fprintf(stderr, "lumenvale-capture: %s\n", error.c_str());
+        return 1;
+    }
+    Progress progress(span.count);
+
+    if (commandOnPath("ffmpeg")) {
+        const std::string wavPath = options.outFile + ".audio.wav";
+        if (!writeBytes(wavPath, wav)) {
+            std::fprintf(stderr, "lumenvale-capture: cannot write %s\n", wavPath.c_str());
+            return 1;
+        }
+        const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
+        FfmpegPipe ffmpeg;
+        const bool ok = ffmpeg.start({"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
+                                      "-pix_fmt", "rgba", "-s", size, "-framerate",
+                                      std::to_string(options.fps), "-i", "pipe:0", "-i", wavPath,
+                                      "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset",
+                                      "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a",
+                                      "aac", "-b:a", "192k", "--", options.outFile},
+                                     &error);
+        bool written = ok;
+        for (uint64_t n = 0; written && n < span.count; ++n) {
+            const std::vector<uint8_t> pixels = renderAt(frameTime(span.first + n, options.fps));
+            written = ffmpeg.write(pixels.data(), pixels.size());
+            progress.update(n + 1);
+        }
+        const bool finished = ok && ffmpeg.finish(&error);
+        std::remove(wavPath.c_str());
+        if (!written || !finished) {
+            std::fprintf(stderr, "\nlumenvale-capture: ffmpeg failed writing %s: %s\n",
+                         options.outFile.c_str(), error.empty() ? "broken pipe" : error.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "lumenvale-capture: wrote %s (%llu frames at %d fps, with sound)\n",
+                     options.outFile.c_str(), static_cast<unsigned long long>(span.count),
+                     options.fps);
+        return 0;
+    }
+
+    // No ffmpeg: a numbered PNG sequence and the span's sound beside the requested file.
+    const std::filesystem::path stem = out.parent_path() / out.stem();
+    const std::string framesDir = stem.string() + "_frames";
+    const std::string wavPath = stem.string() + ".wav";
+    std::fprintf(stderr,
+                 "lumenvale-capture: the ffmpeg command is not installed; writing PNG frames to "
+                 "%s/ and the sound to %s instead\n",
+                 framesDir.c_str(), wavPath.c_str());
+    if (!makeDirectories(framesDir, &error) || !writeBytes(wavPath, wav)) {
+        std::fprintf(stderr, "lumenvale-capture: %s\n",
+                     error.empty() ? ("cannot write " + wavPath).c_str() : error.c_str());
+        return 1;
+    }
+    PngWriterPool pool(options.width, options.height);
+    for (uint64_t n = 0; n < span.count; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(n));
+        pool.add(framesDir + name, renderAt(frameTime(span.first + n, options.fps)));
+        progress.update(n + 1);
+    }
+    if (!pool.finish()) {
+        std::fprintf(stderr, "lumenvale-capture: cannot write %s\n", pool.failedPath.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "lumenvale-capture: wrote %llu frames at %d fps to %s/ and %s\n",
+                 static_cast<unsigned long long>(span.count), options.fps, framesDir.c_str(),
+                 wavPath.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CaptureOptions options;
+    std::string error;
+    if (!parseCaptureOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "lumenvale-capture: %s\n\n%s", error.c_str(), captureUsage());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(captureUsage(), stdout);
+        return 0;
+    }
+
+    baseDirectory = makeBaseDirectory(lv::os::currentDirectory());
+    demoSettings.width = options.width;
+    demoSettings.height = options.height;
+    demoSettings.fullscreen = false;
+    demoSettings.music = false;  // the clock is the frame number; the sound is muxed afterwards
+    lv::os::setTimeSource(&captureTime);
+
+    if (GraphicsDevice::instance()->createHeadless(options.width, options.height) != kResultOk) {
+        std::fprintf(stderr, "lumenvale-capture: directx init failed! (no headless GL device)\n");
+        return 1;
+    }
+    runStartupSequence(StartupOptions{.loadingScreen = false, .music = false});
+
+    const int result = options.video() ? captureVideo(options) : captureStills(options);
+    runShutdown();
+    return result;
+}
