@@ -196,14 +196,15 @@ int captureVideo(const CaptureOptions& options) {
             std::fprintf(stderr, "lumenvale-capture: cannot write %s\n", wavPath.c_str());
             return 1;
         }
+        // Paths go to ffmpeg as "file:" URLs, so no name is read as an option or a protocol.
         const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
         FfmpegPipe ffmpeg;
         const bool ok = ffmpeg.start({"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
                                       "-pix_fmt", "rgba", "-s", size, "-framerate",
-                                      std::to_string(options.fps), "-i", "pipe:0", "-i", wavPath,
+                                      std::to_string(options.fps), "-i", "pipe:0", "-i", "file:" + wavPath,
                                       "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset",
                                       "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a",
-                                      "aac", "-b:a", "192k", "--", options.outFile},
+                                      "aac", "-b:a", "192k", "file:" + options.outFile},
                                      &error);
         bool written = ok;
         for (uint64_t n = 0; written && n < span.count; ++n) {
