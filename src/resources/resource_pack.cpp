@@ -1,0 +1,198 @@
+#include "resources/resource_pack.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/demo_settings.h"
+#include "app/fatal.h"
+#include "platform/os/system.h"
+#include "resources/lzma_decode.h"
+#include "resources/pack_format.h"
+
+namespace {
+
+using namespace lv::pack;
+
+constexpr const char* kPackFileName = "lumenvale.salad";
+
+ResourcePack* thePack = nullptr;
+
+// A pack that is present but not sound ends the show: carrying on would mean reading outside
+// the file, or handing a scene an entry that is not what it was packed as.
+[[noreturn]] void damaged(const std::string& path, const std::string& reason) {
+    lv::os::messageBox("Resource file \"" + path + "\" is damaged: " + reason, "ERROR",
+                       lv::os::MessageBoxIconError);
+    fatalExit(-1);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The file-level stage of building the pack: header and directory first, checked against the
+// file's real size, then the stored bytes one entry at a time, so that only one entry's stored
+// bytes are ever held beside the decoded data.
+class PackReader {
+public:
+    explicit PackReader(std::string path) : path_(std::move(path)) {}
+
+    // false when the file cannot be opened (the caller reports it).
+    bool open() {
+        file_.reset(std::fopen(path_.c_str(), "rb"));
+        if (!file_) {
+            return false;
+        }
+        struct stat info {};
+        if (fstat(fileno(file_.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
+            damaged(path_, "it is not a regular file that can be read");
+        }
+        fileSize_ = static_cast<uint64_t>(info.st_size);
+        return true;
+    }
+
+    // Reads and checks the header and every directory record; a damaged pack never returns.
+    void readDirectory() {
+        if (fileSize_ < kHeaderSize) {
+            damaged(path_, "the file is shorter than its " + std::to_string(kHeaderSize) +
+                               "-byte header (" + std::to_string(fileSize_) + " bytes)");
+        }
+        uint8_t headerBytes[kHeaderSize];
+        readAt(0, headerBytes, kHeaderSize);
+        header_ = decodeHeader(headerBytes);
+        std::string reason;
+        if (!checkHeader(fileSize_, header_, &reason)) {
+            damaged(path_, reason);
+        }
+        const size_t directoryBytes = static_cast<size_t>(header_.count) * kRecordSize;
+        std::vector<uint8_t> directory(directoryBytes);
+        readAt(fileSize_ - directoryBytes, directory.data(), directoryBytes);
+        records_.reserve(static_cast<size_t>(header_.count));
+        for (size_t i = 0; i < static_cast<size_t>(header_.count); ++i) {
+            records_.push_back(decodeRecord(directory.data() + i * kRecordSize));
+        }
+        if (!checkDirectory(fileSize_, records_, &reason)) {
+            damaged(path_, reason);
+        }
+        if (std::fseek(file_.get(), static_cast<long>(kHeaderSize), SEEK_SET) != 0) {
+            damaged(path_, "seeking to the data area failed");
+        }
+    }
+
+    const std::vector<Record>& records() const { return records_; }
+    const std::string& path() const { return path_; }
+
+    // The next `size` bytes of the data area (entries are read in directory order).
+    void readNext(uint8_t* into, size_t size) {
+        if (size != 0 && std::fread(into, 1, size, file_.get()) != size) {
+            damaged(path_, "reading " + std::to_string(size) + " bytes of the data area failed");
+        }
+    }
+    void skipNext(size_t size) {
+        if (size != 0 && std::fseek(file_.get(), static_cast<long>(size), SEEK_CUR) != 0) {
+            damaged(path_, "skipping " + std::to_string(size) + " bytes of the data area failed");
+        }
+    }
+
+private:
+    void readAt(uint64_t offset, uint8_t* into, size_t size) {
+        if (std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0 ||
+            std::fread(into, 1, size, file_.get()) != size) {
+            damaged(path_, "reading " + std::to_string(size) + " bytes at offset " +
+                               std::to_string(offset) + " failed");
+        }
+    }
+
+    std::string path_;
+    std::unique_ptr<std::FILE, FileCloser> file_;
+    uint64_t fileSize_ = 0;  // bytes
+    Header header_;
+    std::vector<Record> records_;
+};
+
+}  // namespace
+
+ResourcePack* ResourcePack::instance() {
+    if (thePack == nullptr) {
+        thePack = new ResourcePack(baseDirectory + kPackFileName);
+    }
+    return thePack;
+}
+
+void ResourcePack::destroy() {
+    delete thePack;
+    thePack = nullptr;
+}
+
+ResourcePack::ResourcePack(const std::string& path) {
+    PackReader reader(path);
+    if (!reader.open()) {
+        // The show goes on without entries: the first lookup then ends it with its own box.
+        lv::os::messageBox("Resource file \"" + path + "\" not found", "ERROR",
+                           lv::os::MessageBoxIconError);
+        return;
+    }
+    reader.readDirectory();
+    const std::vector<Record>& records = reader.records();
+
+    size_t largestLzma = 0;  // stored bytes of the largest LZMA entry
+    for (const Record& r : records) {
+        if (r.method == kMethodLzma) {
+            largestLzma = std::max<size_t>(largestLzma, r.storedSize);
+        }
+    }
+    std::unique_ptr<uint8_t[]> stored(largestLzma != 0 ? new uint8_t[largestLzma] : nullptr);
+
+    entries.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        const Record& r = records[i];
+        PackEntry entry{};
+        // strncpy semantics: stops at a NUL inside the name and pads with NULs to 32.
+        const size_t nameChars = std::min<size_t>(static_cast<size_t>(r.nameLength), kEntryNameChars);
+        for (size_t c = 0; c < nameChars && r.name[c] != 0; ++c) {
+            entry.name[c] = static_cast<char>(r.name[c]);
+        }
+        entry.size = r.size;
+        entry.data = new uint8_t[r.size];
+        entry.used = 0;
+        // Owned from here on, so the destructor frees it whatever follows.
+        entries.push_back(entry);
+        count = static_cast<int32_t>(entries.size());
+
+        if (r.method == kMethodLzma) {
+            reader.readNext(stored.get(), r.storedSize);
+            size_t produced = 0;
+            std::string error;
+            if (!lzmaDecode(stored.get(), stored.get() + kLzmaHeaderSize,
+                            r.storedSize - kLzmaHeaderSize, entries.back().data, r.size,
+                            &produced, &error)) {
+                damaged(reader.path(), describeEntry(i, r) + ": " + error);
+            }
+        } else {
+            // A stored entry goes straight from the file into its data block.
+            reader.readNext(entries.back().data, r.size);
+            reader.skipNext(r.storedSize - r.size);
+        }
+    }
+}
+
+ResourcePack::~ResourcePack() {
+    for (PackEntry& entry : entries) {
+        delete[] entry.data;
+    }
+}
+
+PackEntry& ResourcePack::find(const char* name) {
+    for (PackEntry& entry : entries) {
+        if (std::strncmp(entry.name, name, kEntryNameChars) == 0) {
+            entry.used = 1;
+            return entry;
+        }
+    }
+    lv::os::messageBox(std::string("Resource \"") + name + "\" not found", "ERROR",
+                       lv::os::MessageBoxIconError);
+    fatalExit(-1);
+}
