@@ -1,5 +1,7 @@
 #include "platform/os/window.h"
 
+#include "platform/os/sdl_keys.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -48,7 +50,9 @@ Window* findBySdlId(Uint32 id) {
     return nullptr;
 }
 
-uint32_t virtualKey(SDL_Keycode key) {
+}  // namespace
+
+uint32_t virtualKeyFromSdl(int32_t key) {
     if (key >= SDLK_a && key <= SDLK_z) {
         return static_cast<uint32_t>('A' + (key - SDLK_a));
     }
@@ -102,6 +106,8 @@ uint32_t virtualKey(SDL_Keycode key) {
     }
 }
 
+namespace {
+
 // Appends one MsgChar per code point of a UTF-8 text.
 void queueCharacters(Window* window, const char* text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
@@ -131,7 +137,7 @@ void translateEvent(const SDL_Event& event) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             Window* window = findBySdlId(event.key.windowID);
-            const uint32_t vk = virtualKey(event.key.keysym.sym);
+            const uint32_t vk = virtualKeyFromSdl(event.key.keysym.sym);
             if (window == nullptr || vk == 0) {
                 return;
             }
