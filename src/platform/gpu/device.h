@@ -22,6 +22,27 @@
 //
 // Vertex attributes reach GLSL by usage: Position/PositionT -> a_position (location 0),
 // Normal -> a_normal (1), TexCoord 0 -> a_texcoord0 (2), TexCoord 1 -> a_texcoord1 (3).
+//
+// Clip setup (what the effect module's GLSL helpers compute):
+//  - glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE): normalized y = +1 is row 0 of the target (its
+//    top row), x = -1 its left column, depth 0..1. The show's clip space therefore reaches GL
+//    unchanged:   vec4 fx_transform(vec4 clip) { return clip; }
+//  - Pre-transformed positions (pixels, centres on integers, top row y = 0, z depth 0..1; the
+//    w/rhw component is not used), with fx_targetSize the current target's size in pixels:
+//        vec4 fx_pretransformed(vec4 p) {
+//            return vec4((p.x + 0.5) * 2.0 / fx_targetSize.x - 1.0,
+//                        1.0 - (p.y + 0.5) * 2.0 / fx_targetSize.y, p.z, 1.0);
+//        }
+//    gl::currentTargetSize gives fx_targetSize.
+//  - Culling: glCullFace(GL_BACK) with glFrontFace(GL_CW) for CullMode::CounterClockwise and
+//    GL_CCW for CullMode::Clockwise. Under the upper-left origin GL's facing follows the clip-space
+//    winding, which is the on-screen winding; the device tests check it with real draws.
+//  - Effects change states through setRenderState and read them back with renderState, so the
+//    device's record and GL agree; draws never change the program in use (the active pass's).
+//
+// A headless device for a test or tool: Device::createHeadless(320, 180, &error) (a nullptr
+// result carries the reason in `error`); no display or window system is needed. Several devices
+// may live in one process; gl::makeCurrent switches between them.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,8 @@
 // Not for the show's code: it exposes GL object names.
 #pragma once
 
+#include <vector>
+
 #include "platform/gpu/device.h"
 
 namespace lv::gpu::gl {
@@ -15,5 +17,8 @@ void currentTargetSize(const Device& device, int* width, int* height);
 void invalidateVertexState(Device& device);
 // Makes the device's GL context current on this thread (a no-op when it already is).
 void makeCurrent(Device& device);
+// Level 0 of a texture as RGBA floats, top row first (width x height x 4; RGBA8 levels read as
+// 0..1). For tests and tools that check what a pass wrote into a render target.
+std::vector<float> readTextureLevel0(const Texture* texture);
 
 }  // namespace lv::gpu::gl

@@ -1,0 +1,794 @@
+// The graphics device over OpenGL.
+//
+// Index:
+//  [shared]        the state every object of a device shares (context, back buffer, target 0)
+//  [surfaces]      back buffer and texture level 0 surfaces
+//  [textures]      RGBA8 / RGBA16F textures, render-target framebuffers
+//  [buffers]       dynamic vertex buffers, vertex declarations
+//  [device]        clears, states, targets, draws, present, read-back
+//  [creation]      headless device, makeDevice
+//  [gl access]     what fx, mesh and image need
+#include "platform/gpu/device.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/gpu/gl_access.h"
+#include "platform/gpu/gl_check.h"
+#include "platform/gpu/gl_context.h"
+#include "platform/gpu/gl_device_impl.h"
+
+namespace lv::gpu {
+
+namespace gl {
+
+void reportGlError(const char* call, const char* file, int line) {
+    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
+        std::fprintf(stderr, "GL error 0x%04x in %s (%s:%d)\n", static_cast<unsigned>(error), call,
+                     file, line);
+    }
+}
+
+}  // namespace gl
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// [shared]
+
+// Triangles wound clockwise on screen are GL's front faces under our clip setup
+// (GL_UPPER_LEFT origin, see Device::create*): the clip-control origin flips window y and GL
+// flips its facing rule with it, so the on-screen sense equals the clip-space sense.
+constexpr GLenum kScreenClockwise = GL_CW;
+constexpr GLenum kScreenCounterClockwise = GL_CCW;
+
+class GlSurface;
+
+struct Shared {
+    std::unique_ptr<gl::Context> context;
+    bool deviceAlive = true;
+    GlSurface* backBuffer = nullptr;
+    GlSurface* current = nullptr;  // render target 0
+    GLuint depth = 0;              // the back buffer's D16 renderbuffer, shared by every target
+    int depthWidth = 0;            // pixels
+    int depthHeight = 0;           // pixels
+
+    void makeCurrent() { context->makeCurrent(); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// [surfaces]
+
+class GlSurface final : public Surface {
+public:
+    GlSurface(SurfaceDesc desc, GLuint framebuffer) : desc_(desc), framebuffer_(framebuffer) {}
+    SurfaceDesc desc() const override { return desc_; }
+    GLuint framebuffer() const { return framebuffer_; }
+    void setFramebuffer(GLuint framebuffer) { framebuffer_ = framebuffer; }
+
+private:
+    SurfaceDesc desc_;
+    GLuint framebuffer_;  // 0 for a level of a plain texture (not a target)
+};
+
+void bindTarget(const GlSurface& surface) {
+    LV_GL(glBindFramebuffer(GL_FRAMEBUFFER, surface.framebuffer()));
+    const SurfaceDesc desc = surface.desc();
+    LV_GL(glViewport(0, 0, desc.width, desc.height));
+}
+
+// Restores GL_TEXTURE_2D of the active unit on scope exit: uploads and read-backs may happen
+// while an effect pass has its textures bound.
+class TextureBindingGuard {
+public:
+    TextureBindingGuard() { glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_); }
+    ~TextureBindingGuard() { glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_)); }
+    TextureBindingGuard(const TextureBindingGuard&) = delete;
+    TextureBindingGuard& operator=(const TextureBindingGuard&) = delete;
+
+private:
+    GLint previous_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// [textures]
+
+int fullChainLevels(int width, int height) {
+    int levels = 1;
+    for (int size = std::max(width, height); size > 1; size /= 2) {
+        ++levels;
+    }
+    return levels;
+}
+
+class GlTexture final : public Texture {
+public:
+    GlTexture(std::shared_ptr<Shared> shared, int width, int height, int levels, Format format)
+        : shared_(std::move(shared)),
+          width_(width),
+          height_(height),
+          levels_(levels),
+          format_(format),
+          surface_(SurfaceDesc{width, height, format}, 0) {}
+
+    ~GlTexture() override {
+        shared_->makeCurrent();
+        if (shared_->deviceAlive && shared_->current == &surface_) {
+            shared_->current = shared_->backBuffer;
+            bindTarget(*shared_->backBuffer);
+        }
+        const GLuint framebuffer = surface_.framebuffer();
+        if (framebuffer) {
+            glDeleteFramebuffers(1, &framebuffer);
+        }
+        if (ownDepth_) {
+            glDeleteRenderbuffers(1, &ownDepth_);
+        }
+        if (name_) {
+            glDeleteTextures(1, &name_);
+        }
+    }
+
+    // Allocates every level; for a render target also its framebuffer. false on failure.
+    bool create(Usage usage) {
+        TextureBindingGuard guard;
+        LV_GL(glGenTextures(1, &name_));
+        LV_GL(glBindTexture(GL_TEXTURE_2D, name_));
+        const GLenum internal = format_ == Format::RGBA8 ? GL_RGBA8 : GL_RGBA16F;
+        const GLenum type = format_ == Format::RGBA8 ? GL_UNSIGNED_BYTE : GL_HALF_FLOAT;
+        for (int level = 0; level < levels_; ++level) {
+            LV_GL(glTexImage2D(GL_TEXTURE_2D, level, internal, levelWidth(level),
+                               levelHeight(level), 0, GL_RGBA, type, nullptr));
+        }
+        LV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0));
+        LV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels_ - 1));
+        LV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                              levels_ > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
+        LV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
+        LV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
+        LV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
+        if (glGetError() != GL_NO_ERROR) {
+            return false;
+        }
+        return usage == Usage::RenderTarget ? createFramebuffer() : true;
+    }
+
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    int levels() const override { return levels_; }
+    Format format() const override { return format_; }
+    Surface* surfaceLevel0() override { return &surface_; }
+
+    void upload(int level, const void* pixels) override {
+        if (level < 0 || level >= levels_ || !pixels) {
+            return;
+        }
+        shared_->makeCurrent();
+        TextureBindingGuard guard;
+        LV_GL(glBindTexture(GL_TEXTURE_2D, name_));
+        LV_GL(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
+        LV_GL(glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, levelWidth(level), levelHeight(level),
+                              GL_RGBA, format_ == Format::RGBA8 ? GL_UNSIGNED_BYTE : GL_HALF_FLOAT,
+                              pixels));
+    }
+
+    GLuint name() const { return name_; }
+
+    std::vector<float> readLevel0() const {
+        shared_->makeCurrent();
+        std::vector<float> pixels(static_cast<size_t>(width_) * height_ * 4);
+        TextureBindingGuard guard;
+        LV_GL(glBindTexture(GL_TEXTURE_2D, name_));
+        LV_GL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
+        LV_GL(glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_FLOAT, pixels.data()));
+        return pixels;
+    }
+
+private:
+    int levelWidth(int level) const { return std::max(1, width_ >> level); }
+    int levelHeight(int level) const { return std::max(1, height_ >> level); }
+
+    bool createFramebuffer() {
+        GLuint framebuffer = 0;
+        LV_GL(glGenFramebuffers(1, &framebuffer));
+        surface_.setFramebuffer(framebuffer);
+        LV_GL(glBindFramebuffer(GL_FRAMEBUFFER, framebuffer));
+        LV_GL(
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0));
+        GLuint depth = shared_->depth;
+        // The back buffer's depth serves every target that fits in it; a larger target (tools
+        // and tests only) gets a depth buffer of its own so its whole area can be drawn.
+        if (width_ > shared_->depthWidth || height_ > shared_->depthHeight) {
+            LV_GL(glGenRenderbuffers(1, &ownDepth_));
+            LV_GL(glBindRenderbuffer(GL_RENDERBUFFER, ownDepth_));
+            LV_GL(glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width_, height_));
+            depth = ownDepth_;
+        }
+        LV_GL(
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth));
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        LV_GL(glBindFramebuffer(GL_FRAMEBUFFER, shared_->current->framebuffer()));
+        return complete;
+    }
+
+    std::shared_ptr<Shared> shared_;
+    GLuint name_ = 0;
+    GLuint ownDepth_ = 0;
+    int width_;
+    int height_;
+    int levels_;
+    Format format_;
+    GlSurface surface_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// [buffers]
+
+// Writes go to a CPU copy; unlock hands the whole copy to a freshly orphaned GL buffer, which is
+// what a discarding lock means and keeps draws still in flight untouched.
+class GlVertexBuffer final : public VertexBuffer {
+public:
+    GlVertexBuffer(std::shared_ptr<Shared> shared, size_t bytes)
+        : shared_(std::move(shared)), shadow_(bytes) {
+        LV_GL(glGenBuffers(1, &name_));
+        LV_GL(glBindBuffer(GL_ARRAY_BUFFER, name_));
+        LV_GL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr,
+                           GL_DYNAMIC_DRAW));
+    }
+    ~GlVertexBuffer() override {
+        shared_->makeCurrent();
+        glDeleteBuffers(1, &name_);
+    }
+    size_t size() const override { return shadow_.size(); }
+    void* lockDiscard() override {
+        if (locked_) {
+            return nullptr;
+        }
+        locked_ = true;
+        return shadow_.data();
+    }
+    void unlock() override {
+        if (!locked_) {
+            return;
+        }
+        locked_ = false;
+        shared_->makeCurrent();
+        LV_GL(glBindBuffer(GL_ARRAY_BUFFER, name_));
+        LV_GL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadow_.size()), shadow_.data(),
+                           GL_DYNAMIC_DRAW));
+    }
+    GLuint name() const { return name_; }
+
+private:
+    std::shared_ptr<Shared> shared_;
+    GLuint name_ = 0;
+    std::vector<uint8_t> shadow_;
+    bool locked_ = false;
+};
+
+struct Attribute {
+    GLuint location = 0;
+    GLint components = 0;
+    uint32_t offset = 0;  // bytes from the vertex start
+};
+
+class GlVertexDeclaration final : public VertexDeclaration {
+public:
+    explicit GlVertexDeclaration(std::vector<Attribute> attributes)
+        : attributes_(std::move(attributes)) {}
+    const std::vector<Attribute>& attributes() const { return attributes_; }
+
+private:
+    std::vector<Attribute> attributes_;
+};
+
+constexpr GLuint kAttributeCount = 4;  // a_position, a_normal, a_texcoord0, a_texcoord1
+
+// ---------------------------------------------------------------------------------------------
+// [device]
+
+GLenum compareFunc(uint32_t value) {
+    switch (static_cast<CompareFunc>(value)) {
+        case CompareFunc::Never:
+            return GL_NEVER;
+        case CompareFunc::Less:
+            return GL_LESS;
+        case CompareFunc::Equal:
+            return GL_EQUAL;
+        case CompareFunc::LessEqual:
+            return GL_LEQUAL;
+        case CompareFunc::Greater:
+            return GL_GREATER;
+        case CompareFunc::NotEqual:
+            return GL_NOTEQUAL;
+        case CompareFunc::GreaterEqual:
+            return GL_GEQUAL;
+        case CompareFunc::Always:
+            return GL_ALWAYS;
+    }
+    return GL_LEQUAL;
+}
+
+GLenum blendFactor(uint32_t value) {
+    switch (static_cast<BlendFactor>(value)) {
+        case BlendFactor::Zero:
+            return GL_ZERO;
+        case BlendFactor::One:
+            return GL_ONE;
+        case BlendFactor::SrcColor:
+            return GL_SRC_COLOR;
+        case BlendFactor::InvSrcColor:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::SrcAlpha:
+            return GL_SRC_ALPHA;
+        case BlendFactor::InvSrcAlpha:
+            return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::DestAlpha:
+            return GL_DST_ALPHA;
+        case BlendFactor::InvDestAlpha:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case BlendFactor::DestColor:
+            return GL_DST_COLOR;
+        case BlendFactor::InvDestColor:
+            return GL_ONE_MINUS_DST_COLOR;
+    }
+    return GL_ONE;
+}
+
+constexpr size_t kStateCount = static_cast<size_t>(RenderState::Lighting) + 1;
+
+class GlDevice final : public Device {
+public:
+    explicit GlDevice(std::unique_ptr<gl::Context> context) : shared_(std::make_shared<Shared>()) {
+        shared_->context = std::move(context);
+    }
+
+    ~GlDevice() override {
+        shared_->makeCurrent();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glBindVertexArray(0);
+        glDeleteBuffers(1, &userBuffer_);
+        glDeleteVertexArrays(1, &vertexArray_);
+        glDeleteFramebuffers(1, &backFramebuffer_);
+        glDeleteRenderbuffers(1, &backColor_);
+        glDeleteRenderbuffers(1, &shared_->depth);
+        shared_->depth = 0;
+        shared_->deviceAlive = false;
+        shared_->current = nullptr;
+        shared_->backBuffer = nullptr;
+    }
+
+    bool init(int width, int height, std::string* error) {
+        if (!gl::contextIsUsable(error)) {
+            return false;
+        }
+        // The show's clip space: y up with +1 at row 0 (the top row, which every target stores
+        // first) and depth 0..1.
+        LV_GL(glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE));
+
+        LV_GL(glGenRenderbuffers(1, &backColor_));
+        LV_GL(glBindRenderbuffer(GL_RENDERBUFFER, backColor_));
+        LV_GL(glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height));
+        LV_GL(glGenRenderbuffers(1, &shared_->depth));
+        LV_GL(glBindRenderbuffer(GL_RENDERBUFFER, shared_->depth));
+        LV_GL(glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height));
+        shared_->depthWidth = width;
+        shared_->depthHeight = height;
+        LV_GL(glGenFramebuffers(1, &backFramebuffer_));
+        LV_GL(glBindFramebuffer(GL_FRAMEBUFFER, backFramebuffer_));
+        LV_GL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                        backColor_));
+        LV_GL(glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                        shared_->depth));
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            if (error) {
+                *error = "the " + std::to_string(width) + " x " + std::to_string(height) +
+                         " RGBA8 + D16 back buffer is not a complete framebuffer";
+            }
+            return false;
+        }
+        back_ = std::make_unique<GlSurface>(SurfaceDesc{width, height, Format::RGBA8},
+                                            backFramebuffer_);
+        shared_->backBuffer = back_.get();
+        shared_->current = back_.get();
+        bindTarget(*back_);
+
+        LV_GL(glGenVertexArrays(1, &vertexArray_));
+        LV_GL(glBindVertexArray(vertexArray_));
+        LV_GL(glGenBuffers(1, &userBuffer_));
+
+        LV_GL(glCullFace(GL_BACK));
+        LV_GL(glDisable(GL_DITHER));
+        LV_GL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
+        LV_GL(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));
+        states_[static_cast<size_t>(RenderState::DepthEnable)] = 1;
+        states_[static_cast<size_t>(RenderState::DepthWrite)] = 1;
+        states_[static_cast<size_t>(RenderState::DepthFunc)] =
+            static_cast<uint32_t>(CompareFunc::LessEqual);
+        states_[static_cast<size_t>(RenderState::CullMode)] =
+            static_cast<uint32_t>(CullMode::CounterClockwise);
+        states_[static_cast<size_t>(RenderState::BlendEnable)] = 0;
+        states_[static_cast<size_t>(RenderState::SrcBlend)] =
+            static_cast<uint32_t>(BlendFactor::One);
+        states_[static_cast<size_t>(RenderState::DestBlend)] =
+            static_cast<uint32_t>(BlendFactor::Zero);
+        states_[static_cast<size_t>(RenderState::Lighting)] = 1;
+        for (size_t i = 0; i < kStateCount; ++i) {
+            applyState(static_cast<RenderState>(i));
+        }
+        return glGetError() == GL_NO_ERROR;
+    }
+
+    // -- clears and frames --------------------------------------------------------------------
+
+    void clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) override {
+        GLbitfield mask = 0;
+        if (flags & ClearTarget) {
+            LV_GL(glClearColor(static_cast<float>((argb >> 16) & 0xffu) / 255.0f,
+                               static_cast<float>((argb >> 8) & 0xffu) / 255.0f,
+                               static_cast<float>(argb & 0xffu) / 255.0f,
+                               static_cast<float>((argb >> 24) & 0xffu) / 255.0f));
+            mask |= GL_COLOR_BUFFER_BIT;
+        }
+        if (flags & ClearDepth) {
+            LV_GL(glClearDepth(depth));
+            mask |= GL_DEPTH_BUFFER_BIT;
+        }
+        if (flags & ClearStencil) {
+            LV_GL(glClearStencil(static_cast<GLint>(stencil)));
+            mask |= GL_STENCIL_BUFFER_BIT;
+        }
+        if (!mask) {
+            return;
+        }
+        // A clear writes depth whatever the depth-write state says.
+        const bool depthWrite = states_[static_cast<size_t>(RenderState::DepthWrite)] != 0;
+        if ((flags & ClearDepth) && !depthWrite) {
+            LV_GL(glDepthMask(GL_TRUE));
+        }
+        LV_GL(glClear(mask));
+        if ((flags & ClearDepth) && !depthWrite) {
+            LV_GL(glDepthMask(GL_FALSE));
+        }
+    }
+
+    void beginScene() override {}
+    void endScene() override {}
+
+    void present() override {
+        int width = 0;
+        int height = 0;
+        shared_->context->drawableSize(&width, &height);
+        if (width > 0 && height > 0) {
+            const SurfaceDesc desc = back_->desc();
+            LV_GL(glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_));
+            LV_GL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
+            // The back buffer holds its top row first; the window's row 0 is its bottom row.
+            const bool sameSize = width == desc.width && height == desc.height;
+            LV_GL(glBlitFramebuffer(0, 0, desc.width, desc.height, 0, height, width, 0,
+                                    GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR));
+            shared_->context->swap();
+            LV_GL(glBindFramebuffer(GL_FRAMEBUFFER, shared_->current->framebuffer()));
+        } else {
+            LV_GL(glFlush());
+        }
+    }
+
+    // -- render states ------------------------------------------------------------------------
+
+    void setRenderState(RenderState state, uint32_t value) override {
+        const auto index = static_cast<size_t>(state);
+        if (index >= kStateCount) {
+            return;
+        }
+        states_[index] = value;
+        applyState(state);
+    }
+
+    uint32_t renderState(RenderState state) const override {
+        const auto index = static_cast<size_t>(state);
+        return index < kStateCount ? states_[index] : 0;
+    }
+
+    // -- targets ------------------------------------------------------------------------------
+
+    Surface* backBuffer() override { return back_.get(); }
+    Surface* renderTarget() override { return shared_->current; }
+
+    void setRenderTarget(Surface* target) override {
+        auto* surface = dynamic_cast<GlSurface*>(target);
+        if (!surface || !surface->framebuffer()) {
+            return;
+        }
+        shared_->current = surface;
+        bindTarget(*surface);
+    }
+
+    // -- resources ----------------------------------------------------------------------------
+
+    std::unique_ptr<Texture> createTexture(int width, int height, int levels, Usage usage,
+                                           Format format) override {
+        if (width <= 0 || height <= 0 || levels < 0) {
+            return nullptr;
+        }
+        shared_->makeCurrent();
+        const int chain = fullChainLevels(width, height);
+        const int count = levels == 0 ? chain : std::min(levels, chain);
+        auto texture = std::make_unique<GlTexture>(shared_, width, height, count, format);
+        if (!texture->create(usage)) {
+            return nullptr;
+        }
+        return texture;
+    }
+
+    std::unique_ptr<VertexBuffer> createVertexBuffer(size_t bytes) override {
+        if (bytes == 0) {
+            return nullptr;
+        }
+        shared_->makeCurrent();
+        return std::make_unique<GlVertexBuffer>(shared_, bytes);
+    }
+
+    std::unique_ptr<VertexDeclaration> createVertexDeclaration(
+        std::span<const VertexElement> elements) override {
+        std::vector<Attribute> attributes;
+        for (const VertexElement& element : elements) {
+            Attribute attribute;
+            switch (element.usage) {
+                case DeclUsage::Position:
+                case DeclUsage::PositionT:
+                    attribute.location = 0;
+                    break;
+                case DeclUsage::Normal:
+                    attribute.location = 1;
+                    break;
+                case DeclUsage::TexCoord:
+                    attribute.location = 2 + element.usageIndex;
+                    break;
+            }
+            if (element.stream != 0 || attribute.location >= kAttributeCount ||
+                (element.usage != DeclUsage::TexCoord && element.usageIndex != 0)) {
+                return nullptr;
+            }
+            attribute.components = element.type == DeclType::Float2   ? 2
+                                   : element.type == DeclType::Float3 ? 3
+                                                                      : 4;
+            attribute.offset = element.offset;
+            attributes.push_back(attribute);
+        }
+        return std::make_unique<GlVertexDeclaration>(std::move(attributes));
+    }
+
+    // -- draws --------------------------------------------------------------------------------
+
+    void setVertexDeclaration(VertexDeclaration* declaration) override {
+        declaration_ = dynamic_cast<GlVertexDeclaration*>(declaration);
+    }
+
+    void setStreamSource(VertexBuffer* buffer, uint32_t offsetBytes,
+                         uint32_t strideBytes) override {
+        stream_ = dynamic_cast<GlVertexBuffer*>(buffer);
+        streamOffset_ = offsetBytes;
+        streamStride_ = strideBytes;
+    }
+
+    void drawPrimitive(Primitive type, uint32_t startVertex, uint32_t primitiveCount) override {
+        if (!declaration_ || !stream_ || primitiveCount == 0) {
+            return;
+        }
+        bindVertices(stream_->name(), streamOffset_, streamStride_);
+        LV_GL(glDrawArrays(mode(type), static_cast<GLint>(startVertex),
+                           vertexCount(type, primitiveCount)));
+    }
+
+    void drawPrimitiveUP(Primitive type, uint32_t primitiveCount, const void* vertices,
+                         uint32_t strideBytes) override {
+        if (!declaration_ || !vertices || primitiveCount == 0 || strideBytes == 0) {
+            return;
+        }
+        const GLsizei count = vertexCount(type, primitiveCount);
+        const auto bytes = static_cast<GLsizeiptr>(count) * strideBytes;
+        LV_GL(glBindBuffer(GL_ARRAY_BUFFER, userBuffer_));
+        // Re-specifying the store each draw orphans the previous one, so earlier draws that are
+        // still queued keep their vertices.
+        LV_GL(glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_STREAM_DRAW));
+        bindVertices(userBuffer_, 0, strideBytes);
+        LV_GL(glDrawArrays(mode(type), 0, count));
+    }
+
+    std::vector<uint8_t> readBackBuffer() override {
+        const SurfaceDesc desc = back_->desc();
+        std::vector<uint8_t> pixels(static_cast<size_t>(desc.width) * desc.height * 4);
+        LV_GL(glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_));
+        LV_GL(glPixelStorei(GL_PACK_ALIGNMENT, 1));
+        // Row 0 of the framebuffer is the top row, so GL's bottom-up read order is top first.
+        LV_GL(
+            glReadPixels(0, 0, desc.width, desc.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()));
+        LV_GL(glBindFramebuffer(GL_READ_FRAMEBUFFER, shared_->current->framebuffer()));
+        return pixels;
+    }
+
+    // -- gl access ----------------------------------------------------------------------------
+
+    Shared& shared() const { return *shared_; }
+    void invalidateVertexState() { boundValid_ = false; }
+
+private:
+    static GLenum mode(Primitive type) {
+        return type == Primitive::TriangleStrip ? GL_TRIANGLE_STRIP : GL_TRIANGLES;
+    }
+    static GLsizei vertexCount(Primitive type, uint32_t primitives) {
+        return static_cast<GLsizei>(type == Primitive::TriangleStrip ? primitives + 2
+                                                                     : primitives * 3);
+    }
+
+    // Points the attributes of the declaration at `buffer`; skipped when nothing changed.
+    void bindVertices(GLuint buffer, uint32_t offset, uint32_t stride) {
+        // Bound every draw: code that uses its own vertex array may not have said so.
+        LV_GL(glBindVertexArray(vertexArray_));
+        if (boundValid_ && boundDeclaration_ == declaration_ && boundBuffer_ == buffer &&
+            boundOffset_ == offset && boundStride_ == stride) {
+            return;
+        }
+        LV_GL(glBindBuffer(GL_ARRAY_BUFFER, buffer));
+        std::array<bool, kAttributeCount> used{};
+        for (const Attribute& attribute : declaration_->attributes()) {
+            used[attribute.location] = true;
+            LV_GL(glEnableVertexAttribArray(attribute.location));
+            LV_GL(glVertexAttribPointer(
+                attribute.location, attribute.components, GL_FLOAT, GL_FALSE,
+                static_cast<GLsizei>(stride),
+                reinterpret_cast<const void*>(static_cast<uintptr_t>(offset + attribute.offset))));
+        }
+        for (GLuint location = 0; location < kAttributeCount; ++location) {
+            if (!used[location]) {
+                LV_GL(glDisableVertexAttribArray(location));
+            }
+        }
+        boundValid_ = true;
+        boundDeclaration_ = declaration_;
+        boundBuffer_ = buffer;
+        boundOffset_ = offset;
+        boundStride_ = stride;
+    }
+
+    uint32_t state(RenderState s) const { return states_[static_cast<size_t>(s)]; }
+
+    void applyState(RenderState s) {
+        switch (s) {
+            case RenderState::DepthEnable:
+                if (state(s)) {
+                    LV_GL(glEnable(GL_DEPTH_TEST));
+                } else {
+                    LV_GL(glDisable(GL_DEPTH_TEST));
+                }
+                break;
+            case RenderState::DepthWrite:
+                LV_GL(glDepthMask(state(s) ? GL_TRUE : GL_FALSE));
+                break;
+            case RenderState::DepthFunc:
+                LV_GL(glDepthFunc(compareFunc(state(s))));
+                break;
+            case RenderState::CullMode:
+                switch (static_cast<CullMode>(state(s))) {
+                    case CullMode::None:
+                        LV_GL(glDisable(GL_CULL_FACE));
+                        break;
+                    case CullMode::Clockwise:
+                        LV_GL(glEnable(GL_CULL_FACE));
+                        LV_GL(glFrontFace(kScreenCounterClockwise));
+                        break;
+                    case CullMode::CounterClockwise:
+                    default:
+                        LV_GL(glEnable(GL_CULL_FACE));
+                        LV_GL(glFrontFace(kScreenClockwise));
+                        break;
+                }
+                break;
+            case RenderState::BlendEnable:
+                if (state(s)) {
+                    LV_GL(glEnable(GL_BLEND));
+                } else {
+                    LV_GL(glDisable(GL_BLEND));
+                }
+                break;
+            case RenderState::SrcBlend:
+            case RenderState::DestBlend:
+                LV_GL(glBlendFunc(blendFactor(state(RenderState::SrcBlend)),
+                                  blendFactor(state(RenderState::DestBlend))));
+                break;
+            case RenderState::Lighting:
+                break;
+        }
+    }
+
+    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<GlSurface> back_;
+    GLuint backFramebuffer_ = 0;
+    GLuint backColor_ = 0;
+    GLuint vertexArray_ = 0;
+    GLuint userBuffer_ = 0;
+    std::array<uint32_t, kStateCount> states_{};
+
+    GlVertexDeclaration* declaration_ = nullptr;
+    GlVertexBuffer* stream_ = nullptr;
+    uint32_t streamOffset_ = 0;  // bytes
+    uint32_t streamStride_ = 0;  // bytes
+
+    bool boundValid_ = false;
+    const GlVertexDeclaration* boundDeclaration_ = nullptr;
+    GLuint boundBuffer_ = 0;
+    uint32_t boundOffset_ = 0;
+    uint32_t boundStride_ = 0;
+};
+
+const GlDevice& asGl(const Device& device) {
+    return static_cast<const GlDevice&>(device);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [creation]
+
+namespace gl {
+
+std::unique_ptr<Device> makeDevice(std::unique_ptr<Context> context, int width, int height,
+                                   std::string* error) {
+    if (width <= 0 || height <= 0) {
+        if (error) {
+            *error = "the back buffer needs a positive size";
+        }
+        return nullptr;
+    }
+    auto device = std::make_unique<GlDevice>(std::move(context));
+    if (!device->init(width, height, error)) {
+        return nullptr;
+    }
+    return device;
+}
+
+}  // namespace gl
+
+std::unique_ptr<Device> Device::createHeadless(int width, int height, std::string* error) {
+    auto context = gl::createSurfacelessContext(error);
+    if (!context) {
+        return nullptr;
+    }
+    return gl::makeDevice(std::move(context), width, height, error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [gl access]
+
+namespace gl {
+
+unsigned textureName(const Texture* texture) {
+    const auto* gl = dynamic_cast<const GlTexture*>(texture);
+    return gl ? gl->name() : 0;
+}
+
+void currentTargetSize(const Device& device, int* width, int* height) {
+    const SurfaceDesc desc = asGl(device).shared().current->desc();
+    *width = desc.width;
+    *height = desc.height;
+}
+
+void invalidateVertexState(Device& device) {
+    static_cast<GlDevice&>(device).invalidateVertexState();
+}
+
+void makeCurrent(Device& device) {
+    asGl(device).shared().makeCurrent();
+}
+
+std::vector<float> readTextureLevel0(const Texture* texture) {
+    const auto* gl = dynamic_cast<const GlTexture*>(texture);
+    return gl ? gl->readLevel0() : std::vector<float>{};
+}
+
+}  // namespace gl
+
+}  // namespace lv::gpu

@@ -1,0 +1,68 @@
+// Devices on the show's window: an SDL GL context, full screen in the chosen mode when asked.
+#include <SDL.h>
+
+#include "platform/gpu/device.h"
+#include "platform/gpu/gl_context.h"
+#include "platform/gpu/gl_device_impl.h"
+#include "platform/os/window.h"
+
+namespace lv::gpu {
+namespace {
+
+// Switches the window to full screen in the mode closest to width x height at refreshRate Hz
+// (0 = the desktop's rate). false with the reason on failure.
+bool enterFullscreen(SDL_Window* window, const WindowDeviceParams& params, std::string* error) {
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    SDL_DisplayMode desktop{};
+    SDL_GetDesktopDisplayMode(display, &desktop);
+    SDL_DisplayMode wanted{};
+    wanted.w = params.width;
+    wanted.h = params.height;
+    wanted.refresh_rate = params.refreshRate > 0 ? params.refreshRate : desktop.refresh_rate;
+    SDL_DisplayMode mode{};
+    if (!SDL_GetClosestDisplayMode(display, &wanted, &mode)) {
+        if (error) {
+            *error = "no display mode near " + std::to_string(params.width) + " x " +
+                     std::to_string(params.height) + ": " + SDL_GetError();
+        }
+        return false;
+    }
+    if (SDL_SetWindowDisplayMode(window, &mode) != 0 ||
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
+        if (error) {
+            *error = std::string("full screen failed: ") + SDL_GetError();
+        }
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<Device> Device::createForWindow(os::Window& window,
+                                                const WindowDeviceParams& params,
+                                                std::string* error) {
+    auto* sdlWindow = static_cast<SDL_Window*>(os::nativeWindowHandle(&window));
+    if (!sdlWindow) {
+        if (error) {
+            *error = "the window has no SDL window";
+        }
+        return nullptr;
+    }
+    if (params.fullscreen && !enterFullscreen(sdlWindow, params, error)) {
+        return nullptr;
+    }
+    auto context = gl::createWindowContext(sdlWindow, true, error);
+    if (!context) {
+        return nullptr;
+    }
+    // Full screen: the mode's size; windowed: the window's client area in pixels.
+    int width = params.width;
+    int height = params.height;
+    if (!params.fullscreen || width <= 0 || height <= 0) {
+        context->drawableSize(&width, &height);
+    }
+    return gl::makeDevice(std::move(context), width, height, error);
+}
+
+}  // namespace lv::gpu
