@@ -88,7 +88,9 @@ TEST(CaptureClock, SpansCountTheFramesInsideThem) {
         EXPECT_EQ(s.first, c.first) << c.from << ".." << c.to;
         EXPECT_EQ(s.count, c.count) << c.from << ".." << c.to;
         EXPECT_GE(frameTime(s.first, c.fps), c.from);
-        if (s.first > 0) EXPECT_LT(frameTime(s.first - 1, c.fps), c.from);
+        if (s.first > 0) {
+            EXPECT_LT(frameTime(s.first - 1, c.fps), c.from);
+        }
         EXPECT_LT(frameTime(s.first + s.count - 1, c.fps), c.to);
         EXPECT_GE(frameTime(s.first + s.count, c.fps), c.to);
     }
