@@ -60,8 +60,7 @@ public:
 
     // Compiles `source` (size bytes, not necessarily terminated). `fileName` names it in errors.
     static std::unique_ptr<Effect> create(gpu::Device& device, const void* source, size_t size,
-                                          std::string_view fileName,
-                                          std::string* error = nullptr);
+                                          std::string_view fileName, std::string* error = nullptr);
 
     // Techniques and passes.
     virtual TechniqueHandle techniqueByName(std::string_view name) const = 0;
@@ -78,6 +77,14 @@ public:
     virtual AnnotationHandle passAnnotation(PassHandle pass, std::string_view name) const = 0;
     virtual bool annotationFloat(AnnotationHandle annotation, float* value) const = 0;
     virtual bool annotationString(AnnotationHandle annotation, std::string* value) const = 0;
+    // Int and bool annotations also read as floats; these read any non-string annotation
+    // (a float truncates toward zero, a non-zero number is true).
+    virtual bool annotationInt(AnnotationHandle /*annotation*/, int32_t* /*value*/) const {
+        return false;
+    }
+    virtual bool annotationBool(AnnotationHandle /*annotation*/, bool* /*value*/) const {
+        return false;
+    }
 
     // Values. A call on a handle of the wrong type or 0 does nothing and returns false.
     virtual bool setFloat(ParamHandle param, float value) = 0;
@@ -88,6 +95,7 @@ public:
     virtual bool getFloat(ParamHandle param, float* value) const = 0;
     virtual bool getVector(ParamHandle param, Vec4f* value) const = 0;
     virtual bool getVectorArray(ParamHandle param, Vec4f* values, uint32_t count) const = 0;
+    virtual bool getMatrix(ParamHandle /*param*/, float /*matrix*/[16]) const { return false; }
 
     // Drawing protocol.
     virtual uint32_t begin(uint32_t flags) = 0;  // flags must be 0; returns the pass count
