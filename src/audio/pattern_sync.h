@@ -1,6 +1,7 @@
 // The song's pattern data ("patterndata.bin") and the current song position.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
