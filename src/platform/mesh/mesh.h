@@ -10,6 +10,15 @@
 //    attributes a_position, a_normal, a_texcoord0 (see platform/gpu/device.h);
 //  - each material's diffuse, ambient, specular, emissive colour (RGBA), power, texture file;
 //  - drawSubset(k) draws subset k as a triangle list with whatever effect pass is active.
+//
+// Limits (of the X importer underneath):
+//  - a mesh's material list should hold its materials inline; a reference by name to a
+//    top-level Material object is not resolved reliably;
+//  - the X format has no ambient colour: `ambient` is loaded as (0, 0, 0, 0), specular and
+//    emissive alpha as 1;
+//  - a mesh with no material list gets one grey default material (one subset);
+//  - normals and texture coordinates the file does not have are zero (hasNormals() and
+//    hasTexCoords() tell), nothing is generated.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +36,7 @@ class Device;
 namespace lv::mesh {
 
 struct Material {
-    float diffuse[4] = {0, 0, 0, 0};   // RGBA
+    float diffuse[4] = {0, 0, 0, 0};  // RGBA
     float ambient[4] = {0, 0, 0, 0};
     float specular[4] = {0, 0, 0, 0};
     float emissive[4] = {0, 0, 0, 0};
@@ -49,14 +58,21 @@ public:
     static std::unique_ptr<Mesh> loadX(gpu::Device& device, const void* data, size_t size,
                                        std::vector<Material>* materials,
                                        std::string* error = nullptr);
+    // The same mesh with CPU copies only (tools, tests): drawSubset draws nothing.
+    static std::unique_ptr<Mesh> decodeX(const void* data, size_t size,
+                                         std::vector<Material>* materials,
+                                         std::string* error = nullptr);
 
-    virtual uint32_t subsetCount() const = 0;          // = number of materials
+    virtual uint32_t subsetCount() const = 0;  // = number of materials
     virtual uint32_t subsetFaceCount(uint32_t k) const = 0;
     virtual uint32_t vertexCount() const = 0;
     virtual void bounds(math::Vec3* min, math::Vec3* max) const = 0;
     // CPU copies, for tools and tests.
     virtual const std::vector<Vertex>& vertices() const = 0;
     virtual const std::vector<uint32_t>& subsetIndices(uint32_t k) const = 0;  // 3 per face
+    // Whether the file gave normals / texture coordinates (zero in vertices() when not).
+    virtual bool hasNormals() const = 0;
+    virtual bool hasTexCoords() const = 0;
 
     virtual void drawSubset(uint32_t k) = 0;
 };
