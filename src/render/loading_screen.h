@@ -14,7 +14,10 @@ class Texture;
 
 class LoadingScreen {
 public:
+    // The eight images and "Scene.fx" from the pack (the pack's first request in the show).
     LoadingScreen();
+    // With images and effect made elsewhere (tests, tools).
+    LoadingScreen(lv::fx::Effect* effect, const std::array<lv::gpu::Texture*, 8>& images);
     void advance();
 
     lv::fx::Effect* effect = nullptr;

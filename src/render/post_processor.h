@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/fx/effect.h"
@@ -18,13 +19,23 @@ static_assert(sizeof(PostVertex) == 32);
 
 struct PassEffect {
     lv::fx::Effect* effect = nullptr;
-    std::array<lv::fx::ParamHandle, 4> sceneTextures{};   // g_txScene{Color,Normal,Position,Velocity}
+    std::array<lv::fx::ParamHandle, 4>
+        sceneTextures{};  // g_txScene{Color,Normal,Position,Velocity}
     std::array<lv::fx::ParamHandle, 4> sourceTextures{};  // g_txSrc{Color,Normal,Position,Velocity}
 };
 
+// Compiles the pack entry `name` into a pass or scene effect; `fatal` says whether a compile
+// failure ends the show ("oops!") or yields nullptr.
+using PostEffectLoader = std::function<lv::fx::Effect*(const char* name, bool fatal)>;
+
 class PostProcessor {
 public:
+    // On the GraphicsDevice, with effects from the pack.
     PostProcessor();
+    // On `device`, converting pixel tables with the requested size `requestedWidth` x
+    // `requestedHeight` (tests and tools drive the chain this way).
+    PostProcessor(lv::gpu::Device& device, int32_t requestedWidth, int32_t requestedHeight,
+                  const PostEffectLoader& loadEffect);
     void beginFrame();
     void runPass(int source, int scene, int target, int effect);
     void endFrame();
@@ -39,4 +50,16 @@ public:
     lv::fx::Effect* sceneEffect = nullptr;
     float scaleX = 1.0f;
     float scaleY = 1.0f;
+
+    lv::gpu::Device* device = nullptr;  // the device the chain draws with
+
+private:
+    void uploadQuad();
 };
+
+// The pass-effect table: index -> pack entry.
+extern const char* const kPassEffectNames[8];
+
+// Divides every pixel table named by a "ConvertPixelsToTexels" annotation by the requested
+// back-buffer size and writes it into the annotated parameter.
+void convertPixelsToTexels(lv::fx::Effect& effect, int32_t requestedWidth, int32_t requestedHeight);

@@ -1,0 +1,70 @@
+// Scene.fx: the show's shared plain effect.
+//
+// RenderNoLight puts a texture on a pre-transformed quad as it is (the loading screen, the final
+// picture of the post-processing chain, scene backgrounds); it neither tests nor writes depth,
+// so a background drawn first never hides the geometry drawn after it. RenderScene lights a
+// mesh with a headlamp and a soft rim in the colour g_color.
+
+float4x4 g_mWorldView;
+float4x4 g_mProj;
+float4   g_color = {1.0, 1.0, 1.0, 1.0};
+texture  g_txScene;
+sampler  s_scene { texture = g_txScene; filter = linear; address = clamp; }
+
+glsl vertex vs_quad {
+    in vec4 a_position;
+    in vec2 a_texcoord0;
+    out vec2 v_uv;
+    void main() {
+        gl_Position = fx_pretransformed(a_position);
+        v_uv = a_texcoord0;
+    }
+}
+
+glsl fragment fs_quad {
+    in vec2 v_uv;
+    out vec4 o_color;
+    void main() { o_color = texture(s_scene, v_uv); }
+}
+
+glsl vertex vs_scene {
+    in vec3 a_position;
+    in vec3 a_normal;
+    out vec3 v_viewPos;
+    out vec3 v_normal;
+    void main() {
+        vec4 viewPos = vec4(a_position, 1.0) * g_mWorldView;
+        gl_Position = fx_transform(viewPos * g_mProj);
+        v_viewPos = viewPos.xyz;
+        v_normal = (vec4(a_normal, 0.0) * g_mWorldView).xyz;
+    }
+}
+
+glsl fragment fs_scene {
+    in vec3 v_viewPos;
+    in vec3 v_normal;
+    out vec4 o_color;
+    void main() {
+        vec3 n = normalize(v_normal);
+        vec3 toEye = normalize(-v_viewPos);
+        float facing = abs(dot(n, toEye));             // meshes may come with either winding
+        float rim = pow(1.0 - facing, 3.0);
+        float spec = pow(facing, 32.0);
+        vec3 base = g_color.rgb * (0.25 + 0.75 * facing);
+        o_color = vec4(base + g_color.rgb * rim * 0.6 + vec3(spec * 0.35), g_color.a);
+    }
+}
+
+technique RenderNoLight {
+    pass p0 {
+        depth_test = off; depth_write = off; blend = off; cull = none;
+        vertex = vs_quad; fragment = fs_quad;
+    }
+}
+
+technique RenderScene {
+    pass p0 {
+        depth_test = on; depth_write = on; depth_func = less_equal;
+        vertex = vs_scene; fragment = fs_scene;
+    }
+}
