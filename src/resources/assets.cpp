@@ -1,0 +1,65 @@
+// Textures and effects from pack entries.
+//
+// What these make is never freed by its users, so it is kept here until the process ends. The
+// store itself is never destroyed either: textures and effects hold GL objects of the device,
+// and destroying them from an exit handler, after the device is gone, would touch a dead
+// context. Reachable from a static pointer, nothing of it counts as leaked.
+#include "resources/assets.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/fatal.h"
+#include "platform/fx/effect.h"
+#include "platform/gpu/device.h"
+#include "platform/image/image.h"
+#include "platform/os/system.h"
+#include "render/graphics_device.h"
+#include "resources/resource_pack.h"
+
+namespace {
+
+struct AssetStore {
+    std::vector<std::unique_ptr<lv::gpu::Texture>> textures;
+    std::vector<std::unique_ptr<lv::fx::Effect>> effects;
+};
+
+AssetStore& store() {
+    static AssetStore* const theStore = new AssetStore;
+    return *theStore;
+}
+
+}  // namespace
+
+lv::gpu::Texture* textureFromPack(const char* name) {
+    PackEntry& entry = ResourcePack::instance()->find(name);
+    lv::gpu::Device* device = GraphicsDevice::instance()->device();
+    if (device == nullptr)
+        return nullptr;
+    std::unique_ptr<lv::gpu::Texture> texture =
+        lv::image::createTextureFromFileInMemory(*device, entry.data, entry.size);
+    if (!texture)
+        return nullptr;
+    store().textures.push_back(std::move(texture));
+    return store().textures.back().get();
+}
+
+lv::fx::Effect* effectFromPack(const char* name, EffectFailure onFailure) {
+    PackEntry& entry = ResourcePack::instance()->find(name);
+    lv::gpu::Device* device = GraphicsDevice::instance()->device();
+    std::unique_ptr<lv::fx::Effect> effect;
+    if (device != nullptr) {
+        std::string error;
+        effect = lv::fx::Effect::create(*device, entry.data, entry.size, name, &error);
+    }
+    if (!effect) {
+        if (onFailure == EffectFailure::Fatal) {
+            lv::os::messageBox("oops!", "OOPS", lv::os::MessageBoxOk);
+            fatalExit(-1);
+        }
+        return nullptr;
+    }
+    store().effects.push_back(std::move(effect));
+    return store().effects.back().get();
+}

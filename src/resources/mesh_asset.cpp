@@ -1,0 +1,42 @@
+// MeshAsset::load: an X mesh from the pack, its materials (ambient taken from diffuse) and one
+// texture per material that names a file.
+#include "resources/mesh_asset.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/fatal.h"
+#include "platform/gpu/device.h"
+#include "platform/os/system.h"
+#include "render/graphics_device.h"
+#include "resources/assets.h"
+#include "resources/resource_pack.h"
+
+MeshAsset* MeshAsset::load(const char* name) {
+    lv::gpu::Device* device = GraphicsDevice::instance()->device();
+    PackEntry& entry = ResourcePack::instance()->find(name);
+
+    std::vector<lv::mesh::Material> loaded;
+    std::string error = "no graphics device";
+    if (device != nullptr)
+        mesh = lv::mesh::Mesh::loadX(*device, entry.data, entry.size, &loaded, &error);
+    if (!mesh) {
+        // Drawing a mesh that is not there would crash later, somewhere less helpful.
+        lv::os::messageBox(std::string("Mesh \"") + name + "\" could not be loaded: " + error,
+                           "ERROR", lv::os::MessageBoxIconError);
+        fatalExit(-1);
+    }
+
+    materialCount = static_cast<uint32_t>(loaded.size());
+    materials.assign(loaded.begin(), loaded.end());
+    textures.assign(materialCount, nullptr);
+    for (uint32_t i = 0; i < materialCount; ++i) {
+        lv::mesh::Material& m = materials[i];
+        std::memcpy(m.ambient, m.diffuse, sizeof m.ambient);
+        // Every material that names a file gets a texture of its own, even when another
+        // material names the same file. One that does not decode stays nullptr: nothing bound.
+        if (!m.textureFile.empty())
+            textures[i] = textureFromPack(m.textureFile.c_str());
+    }
+    return this;
+}
