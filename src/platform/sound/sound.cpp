@@ -78,7 +78,8 @@ struct MemorySource {
 
 size_t memoryRead(void* destination, size_t size, size_t count, void* source) {
     auto* memory = static_cast<MemorySource*>(source);
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     const size_t items = std::min(count, (memory->size - memory->offset) / size);
     std::memcpy(destination, memory->data + memory->offset, items * size);
     memory->offset += items * size;
@@ -88,15 +89,20 @@ size_t memoryRead(void* destination, size_t size, size_t count, void* source) {
 int memorySeek(void* source, ogg_int64_t offset, int whence) {
     auto* memory = static_cast<MemorySource*>(source);
     ogg_int64_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<ogg_int64_t>(memory->offset);
-    if (whence == SEEK_END) base = static_cast<ogg_int64_t>(memory->size);
+    if (whence == SEEK_CUR)
+        base = static_cast<ogg_int64_t>(memory->offset);
+    if (whence == SEEK_END)
+        base = static_cast<ogg_int64_t>(memory->size);
     const ogg_int64_t target = base + offset;
-    if (target < 0 || target > static_cast<ogg_int64_t>(memory->size)) return -1;
+    if (target < 0 || target > static_cast<ogg_int64_t>(memory->size))
+        return -1;
     memory->offset = static_cast<size_t>(target);
     return 0;
 }
 
-long memoryTell(void* source) { return static_cast<long>(static_cast<MemorySource*>(source)->offset); }
+long memoryTell(void* source) {
+    return static_cast<long>(static_cast<MemorySource*>(source)->offset);
+}
 
 // One decoding position in a stream of bytes that someone else keeps alive.
 class OggDecoder {
@@ -105,7 +111,8 @@ public:
     OggDecoder(const OggDecoder&) = delete;
     OggDecoder& operator=(const OggDecoder&) = delete;
     ~OggDecoder() {
-        if (open_) ov_clear(&file_);
+        if (open_)
+            ov_clear(&file_);
     }
 
     // Returns 0, or the libvorbisfile error code.
@@ -114,7 +121,8 @@ public:
         const ov_callbacks callbacks = {memoryRead, memorySeek, nullptr, memoryTell};
         const int status = ov_open_callbacks(&source_, &file_, nullptr, 0, callbacks);
         // On failure libvorbisfile has already cleared the file itself.
-        if (status < 0) return status;
+        if (status < 0)
+            return status;
         open_ = true;
         const vorbis_info* info = ov_info(&file_, -1);
         if (!info || info->channels < 1 || info->channels > 8 || info->rate < 1000 ||
@@ -140,8 +148,10 @@ public:
             const long n = ov_read(&file_, reinterpret_cast<char*>(destination) + gotBytes,
                                    static_cast<int>(wantBytes - gotBytes),
                                    std::endian::native == std::endian::big ? 1 : 0, 2, 1, &section);
-            if (n == OV_HOLE) continue;  // a gap in the data: decoding resumes after it
-            if (n <= 0) break;
+            if (n == OV_HOLE)
+                continue;  // a gap in the data: decoding resumes after it
+            if (n <= 0)
+                break;
             gotBytes += static_cast<size_t>(n);
             // One packet at a time is enough to keep the caller's ring filled.
             break;
@@ -220,7 +230,8 @@ struct ChannelObject {
             *handed = handedFrames.load(std::memory_order_relaxed);
             std::atomic_thread_fence(std::memory_order_acquire);
             const uint32_t after = sequence.load(std::memory_order_relaxed);
-            if (before == after && (before & 1u) == 0) return;
+            if (before == after && (before & 1u) == 0)
+                return;
         }
     }
 
@@ -240,16 +251,15 @@ struct ChannelObject {
 
     // Main thread: the output has drained the whole stream and the listener has heard it all.
     bool finished() {
-        if (!drained.load(std::memory_order_acquire)) return false;
+        if (!drained.load(std::memory_order_acquire))
+            return false;
         int64_t heard = 0, stamp = 0, handed = 0;
         const int64_t now = heardNow();
         snapshot(&heard, &stamp, &handed);
         return now >= handed;
     }
 
-    uint32_t positionMs() {
-        return static_cast<uint32_t>(heardNow() * 1000 / rate);
-    }
+    uint32_t positionMs() { return static_cast<uint32_t>(heardNow() * 1000 / rate); }
 
     void stop() {
         stopRequested.store(true, std::memory_order_release);
@@ -258,8 +268,10 @@ struct ChannelObject {
             SDL_CloseAudioDevice(device);
             device = 0;
         }
-        if (silentThread.joinable()) silentThread.join();
-        if (decoderThread.joinable()) decoderThread.join();
+        if (silentThread.joinable())
+            silentThread.join();
+        if (decoderThread.joinable())
+            decoderThread.join();
     }
 
     std::shared_ptr<SoundObject> source;  // keeps the bytes the decoder reads alive
@@ -271,8 +283,8 @@ struct ChannelObject {
     SampleRing ring;
 
     std::atomic<bool> muted{false};
-    std::atomic<bool> decodeDone{false};     // the decoder has written the stream's last frame
-    std::atomic<bool> drained{false};        // the output has taken the stream's last frame
+    std::atomic<bool> decodeDone{false};  // the decoder has written the stream's last frame
+    std::atomic<bool> drained{false};     // the output has taken the stream's last frame
     std::atomic<bool> stopRequested{false};
 
     std::atomic<uint32_t> sequence{0};
@@ -421,7 +433,8 @@ bool openDevice(ChannelObject* channel) {
     // No changes allowed: SDL converts to what the device takes, so our callback always writes
     // the stream's own format.
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0) return false;
+    if (device == 0)
+        return false;
     channel->device = device;
     SDL_PauseAudioDevice(device, 0);
     return true;
@@ -444,8 +457,12 @@ void stopChannelsWhere(Registry& r, bool (*match)(const ChannelObject&, uint32_t
     }
 }
 
-bool ofSystem(const ChannelObject& channel, uint32_t system) { return channel.system == system; }
-bool ofSound(const ChannelObject& channel, uint32_t sound) { return channel.sound == sound; }
+bool ofSystem(const ChannelObject& channel, uint32_t system) {
+    return channel.system == system;
+}
+bool ofSound(const ChannelObject& channel, uint32_t sound) {
+    return channel.sound == sound;
+}
 
 }  // namespace
 
@@ -454,7 +471,8 @@ bool ofSound(const ChannelObject& channel, uint32_t sound) { return channel.soun
 // ---------------------------------------------------------------------------------------------
 
 Result systemCreate(SystemHandle* system) {
-    if (!system) return Result::BadParameter;
+    if (!system)
+        return Result::BadParameter;
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     const SystemHandle handle = r.nextHandle++;
@@ -464,21 +482,26 @@ Result systemCreate(SystemHandle* system) {
 }
 
 Result systemGetVersion(SystemHandle system, uint32_t* version) {
-    if (!version) return Result::BadParameter;
+    if (!version)
+        return Result::BadParameter;
     Registry& r = registry();
     std::lock_guard guard(r.lock);
-    if (!lookup(r.systems, system)) return Result::InvalidHandle;
+    if (!lookup(r.systems, system))
+        return Result::InvalidHandle;
     *version = kVersion;
     return Result::Ok;
 }
 
 Result systemInit(SystemHandle system, int maxChannels) {
-    if (maxChannels < 1 || maxChannels > 64) return Result::BadParameter;
+    if (maxChannels < 1 || maxChannels > 64)
+        return Result::BadParameter;
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     SystemObject* object = lookup(r.systems, system);
-    if (!object) return Result::InvalidHandle;
-    if (object->initialized) return Result::BadParameter;
+    if (!object)
+        return Result::InvalidHandle;
+    if (object->initialized)
+        return Result::BadParameter;
     object->maxChannels = maxChannels;
     object->initialized = true;
     // SDL's dummy driver does not keep real time; where it is all there is, the silent output
@@ -502,8 +525,10 @@ Result systemCreateStream(SystemHandle system, const void* data, const StreamInf
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     SystemObject* object = lookup(r.systems, system);
-    if (!object) return Result::InvalidHandle;
-    if (!object->initialized) return Result::NotInitialized;
+    if (!object)
+        return Result::InvalidHandle;
+    if (!object->initialized)
+        return Result::NotInitialized;
     auto soundObject = std::make_shared<SoundObject>();
     soundObject->system = system;
     const auto* bytes = static_cast<const uint8_t*>(data);
@@ -523,14 +548,18 @@ Result systemCreateStream(SystemHandle system, const void* data, const StreamInf
 Result systemPlaySound(SystemHandle system, SoundHandle sound, bool paused,
                        ChannelHandle* channel) {
     // The show starts its track at once; a paused start is not supported.
-    if (!channel || paused) return Result::BadParameter;
+    if (!channel || paused)
+        return Result::BadParameter;
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     SystemObject* object = lookup(r.systems, system);
-    if (!object) return Result::InvalidHandle;
-    if (!object->initialized) return Result::NotInitialized;
+    if (!object)
+        return Result::InvalidHandle;
+    if (!object->initialized)
+        return Result::NotInitialized;
     auto* soundObject = lookup(r.sounds, sound);
-    if (!soundObject || (*soundObject)->system != system) return Result::InvalidHandle;
+    if (!soundObject || (*soundObject)->system != system)
+        return Result::InvalidHandle;
 
     reapFinished(r);
     // Every channel busy: the oldest one gives way.
@@ -550,7 +579,8 @@ Result systemPlaySound(SystemHandle system, SoundHandle sound, bool paused,
     auto playing = std::make_unique<ChannelObject>(*soundObject, sound);
     playing->system = system;
     const std::vector<uint8_t>& bytes = playing->source->bytes;
-    if (playing->decoder.open(bytes.data(), bytes.size()) != 0) return Result::Format;
+    if (playing->decoder.open(bytes.data(), bytes.size()) != 0)
+        return Result::Format;
     prefill(playing.get());
     try {
         ChannelObject* raw = playing.get();
@@ -572,7 +602,8 @@ Result systemPlaySound(SystemHandle system, SoundHandle sound, bool paused,
 Result systemUpdate(SystemHandle system) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
-    if (!lookup(r.systems, system)) return Result::InvalidHandle;
+    if (!lookup(r.systems, system))
+        return Result::InvalidHandle;
     reapFinished(r);
     return Result::Ok;
 }
@@ -581,10 +612,13 @@ Result systemClose(SystemHandle system) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     SystemObject* object = lookup(r.systems, system);
-    if (!object) return Result::InvalidHandle;
-    if (!object->initialized) return Result::NotInitialized;
+    if (!object)
+        return Result::InvalidHandle;
+    if (!object->initialized)
+        return Result::NotInitialized;
     stopChannelsWhere(r, ofSystem, system);
-    if (object->audioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (object->audioSubsystem)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     object->audioSubsystem = false;
     object->initialized = false;
     return Result::Ok;
@@ -594,9 +628,11 @@ Result systemRelease(SystemHandle system) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     SystemObject* object = lookup(r.systems, system);
-    if (!object) return Result::InvalidHandle;
+    if (!object)
+        return Result::InvalidHandle;
     stopChannelsWhere(r, ofSystem, system);
-    if (object->audioSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (object->audioSubsystem)
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
     std::erase_if(r.sounds, [system](const auto& entry) { return entry.second->system == system; });
     r.systems.erase(system);
     return Result::Ok;
@@ -605,7 +641,8 @@ Result systemRelease(SystemHandle system) {
 Result soundRelease(SoundHandle sound) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
-    if (!lookup(r.sounds, sound)) return Result::InvalidHandle;
+    if (!lookup(r.sounds, sound))
+        return Result::InvalidHandle;
     stopChannelsWhere(r, ofSound, sound);
     r.sounds.erase(sound);
     return Result::Ok;
@@ -627,7 +664,8 @@ Result findChannel(Registry& r, ChannelHandle handle, ChannelObject** channel) {
 }  // namespace
 
 Result channelIsPlaying(ChannelHandle channel, bool* playing) {
-    if (!playing) return Result::BadParameter;
+    if (!playing)
+        return Result::BadParameter;
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     ChannelObject* object = nullptr;
@@ -637,12 +675,14 @@ Result channelIsPlaying(ChannelHandle channel, bool* playing) {
 }
 
 Result channelGetPosition(ChannelHandle channel, uint32_t* positionMs) {
-    if (!positionMs) return Result::BadParameter;
+    if (!positionMs)
+        return Result::BadParameter;
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     ChannelObject* object = nullptr;
     const Result result = findChannel(r, channel, &object);
-    if (result == Result::Ok) *positionMs = object->positionMs();
+    if (result == Result::Ok)
+        *positionMs = object->positionMs();
     return result;
 }
 
@@ -651,19 +691,22 @@ Result channelSetMute(ChannelHandle channel, bool mute) {
     std::lock_guard guard(r.lock);
     ChannelObject* object = nullptr;
     const Result result = findChannel(r, channel, &object);
-    if (result == Result::Ok) object->muted.store(mute, std::memory_order_relaxed);
+    if (result == Result::Ok)
+        object->muted.store(mute, std::memory_order_relaxed);
     return result;
 }
 
 bool decodeOgg(const void* data, size_t size, DecodedAudio* out, std::string* error) {
     if (!data || !out || size == 0) {
-        if (error) *error = "no data";
+        if (error)
+            *error = "no data";
         return false;
     }
     OggDecoder decoder;
     const int status = decoder.open(static_cast<const uint8_t*>(data), size);
     if (status != 0) {
-        if (error) *error = vorbisErrorText(status);
+        if (error)
+            *error = vorbisErrorText(status);
         return false;
     }
     out->rate = decoder.rate();
@@ -672,7 +715,8 @@ bool decodeOgg(const void* data, size_t size, DecodedAudio* out, std::string* er
     int16_t chunk[kDecodeChunkSamples];
     for (;;) {
         const size_t samples = decoder.read(chunk, kDecodeChunkSamples);
-        if (samples == 0) break;
+        if (samples == 0)
+            break;
         out->samples.insert(out->samples.end(), chunk, chunk + samples);
     }
     return true;

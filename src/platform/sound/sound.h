@@ -30,8 +30,8 @@ enum class Result : int {
     Format = 3,          // the data is not a stream this layer decodes
     Memory = 4,
     ChannelStolen = 5,
-    InvalidHandle = 6,   // a channel whose stream has finished, or a stale handle
-    Output = 7,          // the output could not be opened
+    InvalidHandle = 6,  // a channel whose stream has finished, or a stale handle
+    Output = 7,         // the output could not be opened
     Version = 8,
 };
 const char* errorString(Result result);
@@ -54,8 +54,7 @@ Result systemGetVersion(SystemHandle system, uint32_t* version);
 Result systemInit(SystemHandle system, int maxChannels);
 Result systemCreateStream(SystemHandle system, const void* data, const StreamInfo& info,
                           SoundHandle* sound);
-Result systemPlaySound(SystemHandle system, SoundHandle sound, bool paused,
-                       ChannelHandle* channel);
+Result systemPlaySound(SystemHandle system, SoundHandle sound, bool paused, ChannelHandle* channel);
 Result systemUpdate(SystemHandle system);
 Result systemClose(SystemHandle system);
 Result systemRelease(SystemHandle system);

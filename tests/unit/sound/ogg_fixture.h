@@ -17,11 +17,11 @@
 namespace lv::test {
 
 struct OggClip {
-    std::vector<uint8_t> ogg;         // the encoded file
-    std::vector<int16_t> reference;   // oggdec's decode: interleaved 16-bit samples
-    int rate = 0;                     // Hz
+    std::vector<uint8_t> ogg;        // the encoded file
+    std::vector<int16_t> reference;  // oggdec's decode: interleaved 16-bit samples
+    int rate = 0;                    // Hz
     int channels = 0;
-    std::string error;                // empty when the clip was made
+    std::string error;  // empty when the clip was made
 };
 
 inline std::vector<uint8_t> readWholeFile(const std::filesystem::path& path) {

@@ -45,7 +45,9 @@ struct Player {
 
 // The silent output is what runs where no device opens; asking for SDL's dummy driver gets it
 // on any machine.
-void useSilentOutput() { setenv("SDL_AUDIODRIVER", "dummy", 1); }
+void useSilentOutput() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
 
 TEST(SoundSilentOutput, PositionTracksSteadyClockAndNeverDecreases) {
     useSilentOutput();
@@ -64,7 +66,8 @@ TEST(SoundSilentOutput, PositionTracksSteadyClockAndNeverDecreases) {
     while (msSince(start) < 2000.0) {
         uint32_t position = 0;
         ASSERT_EQ(lv::sound::channelGetPosition(player.channel, &position), Result::Ok);
-        if (position < previous) ++decreases;
+        if (position < previous)
+            ++decreases;
         previous = position;
         const double elapsed = msSince(start);
         if (elapsed > 500.0) {
@@ -90,8 +93,8 @@ TEST(SoundSilentOutput, StreamEndStopsTheChannelAndInvalidatesItsHandle) {
     useSilentOutput();
     const lv::test::OggClip clip = lv::test::makeOggClip(0.5);
     ASSERT_EQ(clip.error, "");
-    const double clipMs = 1000.0 * static_cast<double>(clip.reference.size() / clip.channels) /
-                          clip.rate;
+    const double clipMs =
+        1000.0 * static_cast<double>(clip.reference.size() / clip.channels) / clip.rate;
     Player player(clip.ogg);
     ASSERT_EQ(lv::sound::systemPlaySound(player.system, player.sound, false, &player.channel),
               Result::Ok);
@@ -102,7 +105,8 @@ TEST(SoundSilentOutput, StreamEndStopsTheChannelAndInvalidatesItsHandle) {
     while (msSince(start) < 3000.0) {
         lv::sound::systemUpdate(player.system);
         result = lv::sound::channelIsPlaying(player.channel, &playing);
-        if (!playing) break;
+        if (!playing)
+            break;
         ASSERT_EQ(result, Result::Ok);
         ASSERT_EQ(lv::sound::channelGetPosition(player.channel, &lastPosition), Result::Ok);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -119,8 +123,7 @@ TEST(SoundSilentOutput, StreamEndStopsTheChannelAndInvalidatesItsHandle) {
     EXPECT_EQ(lv::sound::channelSetMute(player.channel, true), Result::InvalidHandle);
     // The stream itself is still there and plays again.
     ChannelHandle again = 0;
-    EXPECT_EQ(lv::sound::systemPlaySound(player.system, player.sound, false, &again),
-              Result::Ok);
+    EXPECT_EQ(lv::sound::systemPlaySound(player.system, player.sound, false, &again), Result::Ok);
     EXPECT_NE(again, player.channel);
 }
 
@@ -158,7 +161,8 @@ std::vector<int16_t> playThroughDiskDriver(const lv::test::OggClip& clip, double
     std::filesystem::remove(file);
     std::vector<int16_t> samples(bytes.size() / 2);
     for (size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));
+        samples[i] =
+            static_cast<int16_t>(static_cast<uint16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8));
     }
     return samples;
 }
@@ -169,7 +173,8 @@ TEST(SoundDiskDriver, WrittenSamplesEqualTheDecode) {
     const std::vector<int16_t> written = playThroughDiskDriver(clip, 1e9, 1e9);
     ASSERT_GE(written.size(), clip.reference.size());
     size_t mismatches = 0;
-    for (size_t i = 0; i < clip.reference.size(); ++i) mismatches += written[i] != clip.reference[i];
+    for (size_t i = 0; i < clip.reference.size(); ++i)
+        mismatches += written[i] != clip.reference[i];
     EXPECT_EQ(mismatches, 0u);
     // After the stream, the device only gets silence.
     for (size_t i = clip.reference.size(); i < written.size(); ++i) ASSERT_EQ(written[i], 0);
@@ -184,7 +189,8 @@ TEST(SoundDiskDriver, MutedStretchIsZeroAndTheRestIsUnmoved) {
     // (muting drops samples, it does not hold them back).
     size_t firstSilenced = SIZE_MAX, lastSilenced = 0, other = 0;
     for (size_t i = 0; i < clip.reference.size(); ++i) {
-        if (written[i] == clip.reference[i]) continue;
+        if (written[i] == clip.reference[i])
+            continue;
         if (written[i] != 0) {
             ++other;
             continue;
@@ -195,8 +201,8 @@ TEST(SoundDiskDriver, MutedStretchIsZeroAndTheRestIsUnmoved) {
     EXPECT_EQ(other, 0u);
     ASSERT_NE(firstSilenced, SIZE_MAX);
     for (size_t i = firstSilenced; i <= lastSilenced; ++i) ASSERT_EQ(written[i], 0) << i;
-    const double stretchMs = 1000.0 * static_cast<double>(lastSilenced - firstSilenced) /
-                             clip.channels / clip.rate;
+    const double stretchMs =
+        1000.0 * static_cast<double>(lastSilenced - firstSilenced) / clip.channels / clip.rate;
     const double startMs = 1000.0 * static_cast<double>(firstSilenced) / clip.channels / clip.rate;
     // Device periods are about 23 ms; the stretch follows the mute calls to within a few.
     EXPECT_NEAR(stretchMs, 400.0, 80.0);
@@ -219,8 +225,7 @@ TEST(SoundStreams, RefusesDataThatIsNotOggVorbis) {
     const lv::test::OggClip clip = lv::test::makeOggClip(0.3);
     ASSERT_EQ(clip.error, "");
     info.length = 58;
-    EXPECT_EQ(lv::sound::systemCreateStream(system, clip.ogg.data(), info, &sound),
-              Result::Format);
+    EXPECT_EQ(lv::sound::systemCreateStream(system, clip.ogg.data(), info, &sound), Result::Format);
     lv::sound::StreamInfo wrongSize;
     wrongSize.size = 4;
     wrongSize.length = static_cast<uint32_t>(clip.ogg.size());

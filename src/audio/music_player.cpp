@@ -1,0 +1,131 @@
+#include "audio/music_player.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "app/demo_settings.h"
+#include "app/fatal.h"
+#include "resources/resource_pack.h"
+
+using lv::sound::Result;
+
+const SoundCalls kSoundLayerCalls = {
+    lv::sound::systemCreate,       lv::sound::systemGetVersion,   lv::sound::systemInit,
+    lv::sound::systemCreateStream, lv::sound::systemPlaySound,    lv::sound::systemUpdate,
+    lv::sound::systemClose,        lv::sound::systemRelease,      lv::sound::soundRelease,
+    lv::sound::channelIsPlaying,   lv::sound::channelGetPosition, lv::sound::channelSetMute,
+    lv::sound::errorString,
+};
+
+const SoundCalls* MusicPlayer::calls = &kSoundLayerCalls;
+
+namespace {
+
+std::unique_ptr<MusicPlayer> g_musicPlayer;
+
+[[noreturn]] void failSound(Result result) {
+    std::printf("FMOD error! (%d) %s\n", static_cast<int>(result),
+                MusicPlayer::calls->errorString(result));
+    fatalExit(-1);
+}
+
+void check(Result result) {
+    if (result != Result::Ok)
+        failSound(result);
+}
+
+// The state and position queries also answer these when the channel has gone (the stream
+// finished, or another sound took the channel); they are not errors.
+void checkChannelQuery(Result result) {
+    if (result != Result::Ok && result != Result::ChannelStolen &&
+        result != Result::InvalidHandle) {
+        failSound(result);
+    }
+}
+
+}  // namespace
+
+MusicPlayer* MusicPlayer::instance() {
+    if (!g_musicPlayer)
+        g_musicPlayer = std::make_unique<MusicPlayer>();
+    return g_musicPlayer.get();
+}
+
+void MusicPlayer::destroy() {
+    g_musicPlayer.reset();
+}
+
+MusicPlayer::MusicPlayer() {
+    muted = false;
+    if (!demoSettings.music)
+        return;
+    check(calls->systemCreate(&system));
+    check(calls->systemGetVersion(system, &version));
+    if (version < kRequiredSoundVersion) {
+        // The system stays uninitialised; creating the stream then fails through the check.
+        std::printf(
+            "Error!  You are using an old version of FMOD %08x.  This program requires "
+            "%08x\n",
+            version, kRequiredSoundVersion);
+        return;
+    }
+    check(calls->systemInit(system, 1));
+}
+
+void MusicPlayer::load() {
+    if (!demoSettings.music)
+        return;
+    PackEntry& entry = ResourcePack::instance()->find("koberantechhouse4demo.ogg");
+    loadFrom(entry.data, entry.size);
+}
+
+void MusicPlayer::loadFrom(const void* data, uint32_t size) {
+    if (!demoSettings.music)
+        return;
+    lv::sound::StreamInfo info;
+    info.length = size;
+    check(calls->systemCreateStream(system, data, info, &sound));
+}
+
+void MusicPlayer::play() {
+    if (!demoSettings.music)
+        return;
+    check(calls->systemPlaySound(system, sound, false, &channel));
+}
+
+void MusicPlayer::unmute() {
+    if (!demoSettings.music)
+        return;
+    muted = false;
+    calls->channelSetMute(channel, false);
+}
+
+void MusicPlayer::toggleMute() {
+    if (!demoSettings.music)
+        return;
+    muted = !muted;
+    calls->channelSetMute(channel, muted);
+}
+
+int32_t MusicPlayer::position() {
+    if (!demoSettings.music)
+        return -1;
+    // The one place the sound system is updated: once per rendered frame.
+    calls->systemUpdate(system);
+    bool playing = false;
+    checkChannelQuery(calls->channelIsPlaying(channel, &playing));
+    if (!playing)
+        return -2;
+    uint32_t positionMs = lastPositionMs;
+    checkChannelQuery(calls->channelGetPosition(channel, &positionMs));
+    lastPositionMs = positionMs;
+    return static_cast<int32_t>(positionMs);
+}
+
+void MusicPlayer::shutdown() {
+    if (!demoSettings.music)
+        return;
+    check(calls->soundRelease(sound));
+    check(calls->systemClose(system));
+    check(calls->systemRelease(system));
+}

@@ -1,0 +1,214 @@
+// PatternSync on small synthetic songs: song positions, the order walk, the beat query, and
+// files that are refused at load.
+#include "audio/pattern_sync.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A patterndata.bin built in memory.
+struct SongFile {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(kPatternDataSize, 0);
+
+    void put32(size_t offset, int32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    }
+    void setRowCount(int p, int32_t rows) {
+        put32(kPatternHeaderSize + kPatternRecordSize * p + kTrackCount * kMaxRows, rows);
+    }
+    void setOrder(int k, int32_t p) { put32(kOrderListOffset + 4 * k, p); }
+    void setCell(int p, int track, int row, uint8_t value) {
+        bytes[kPatternHeaderSize + kPatternRecordSize * p + kMaxRows * track + row] = value;
+    }
+    PatternSync load() const { return PatternSync(bytes.data(), bytes.size()); }
+};
+
+// 66 orders; order k plays pattern (k + 5) % 66, so order and pattern numbers differ. Row
+// counts vary from 1 to 512; the first order's pattern has `firstRows` rows.
+SongFile makeSong(int32_t firstRows = 64) {
+    SongFile song;
+    for (int p = 0; p < kPatternCount; ++p) song.setRowCount(p, 1 + (p * 37) % kMaxRows);
+    for (int k = 0; k < kOrderCount; ++k) song.setOrder(k, (k + 5) % kPatternCount);
+    song.setRowCount(5, firstRows);
+    song.setRowCount(6, kMaxRows);  // order 1
+    song.setRowCount(7, 1);         // order 2
+    return song;
+}
+
+int32_t songRows(const PatternSync& sync) {
+    int32_t total = 0;
+    for (int k = 0; k < kOrderCount; ++k) total += sync.rowCount(sync.patternAtOrder(k));
+    return total;
+}
+
+TEST(PatternSync, StartOfTheSongAndTheHalfRowRounding) {
+    PatternSync sync = makeSong().load();
+    struct Case {
+        uint32_t t;  // ms
+        int32_t order, row;
+    };
+    // 29.296875 ms a row: the row switches half a row (14.65 ms) early.
+    const Case cases[] = {{0, 0, 0},  {14, 0, 0},    {15, 0, 1},   {43, 0, 1},
+                          {44, 0, 2}, {1860, 0, 63}, {1861, 1, 0}, {1875, 1, 0}};
+    for (const Case& c : cases) {
+        sync.update(c.t);
+        EXPECT_EQ(sync.time, c.t);
+        EXPECT_EQ(sync.currentOrder(), c.order) << "t=" << c.t;
+        EXPECT_EQ(sync.currentRow(), c.row) << "t=" << c.t;
+        EXPECT_EQ(sync.currentPattern(), (c.order + 5) % kPatternCount) << "t=" << c.t;
+    }
+}
+
+TEST(PatternSync, SongPositionsInMilliseconds) {
+    const PatternSync song64 = makeSong(64).load();
+    const PatternSync song128 = makeSong(128).load();
+    EXPECT_EQ(song64.songPositionToMs(0, 0), 0);
+    EXPECT_EQ(song64.songPositionToMs(1, 0), 1875);
+    EXPECT_EQ(song128.songPositionToMs(1, 0), 3750);
+    EXPECT_EQ(song64.songPositionToMs(SongPosition{0, 1}), 29);  // 29.296875 truncated
+    EXPECT_EQ(song64.songPositionToMs(2, 0), static_cast<int32_t>((64 + 512) * kRowMs));
+}
+
+TEST(PatternSync, LastRowIsOneRowBeforeTheNextOrder) {
+    const PatternSync sync = makeSong().load();
+    for (int k = 0; k + 1 < kOrderCount; ++k) {
+        const int32_t rows = sync.rowCount(sync.patternAtOrder(k));
+        const int32_t last = sync.songPositionToMs(k, LastRow);
+        EXPECT_EQ(last, sync.songPositionToMs(k, rows - 1)) << "order " << k;
+        const int32_t gap = sync.songPositionToMs(k + 1, 0) - last;
+        EXPECT_TRUE(gap == 29 || gap == 30) << "order " << k << " gap " << gap;
+    }
+    // A one-row pattern's last row is its first.
+    EXPECT_EQ(sync.songPositionToMs(2, LastRow), sync.songPositionToMs(2, 0));
+}
+
+TEST(PatternSync, EveryRowOfTheSongComesBackFromItsTime) {
+    PatternSync sync = makeSong().load();
+    int checked = 0;
+    for (int o = 0; o < kOrderCount; ++o) {
+        const int32_t rows = sync.rowCount(sync.patternAtOrder(o));
+        for (int r = 0; r < rows; ++r) {
+            sync.update(static_cast<uint32_t>(sync.songPositionToMs(o, r)));
+            ASSERT_EQ(sync.currentOrder(), o) << "row " << r;
+            ASSERT_EQ(sync.currentRow(), r) << "order " << o;
+            ASSERT_EQ(sync.currentPattern(), sync.patternAtOrder(o));
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, songRows(sync));
+}
+
+TEST(PatternSync, PastTheEndOfTheSong) {
+    SongFile song = makeSong();
+    // Codes everywhere on the last order's pattern, so only the end can silence them.
+    const int lastPattern = (65 + 5) % kPatternCount;
+    for (int j = 0; j < kTrackCount; ++j) {
+        for (int r = 0; r < kMaxRows; ++r) song.setCell(lastPattern, j, r, 1 + (j % 8));
+    }
+    PatternSync sync = song.load();
+    const uint32_t end = static_cast<uint32_t>(sync.songPositionToMs(kOrderCount, 0));
+    sync.update(static_cast<uint32_t>(sync.songPositionToMs(65, LastRow)));
+    EXPECT_EQ(sync.currentOrder(), 65);
+    EXPECT_TRUE(sync.triggers(0));
+
+    sync.update(end + 100);
+    EXPECT_EQ(sync.currentOrder(), 66);
+    EXPECT_EQ(sync.currentPattern(), -1);
+    EXPECT_EQ(sync.currentRow(), static_cast<int32_t>((end + 100) / kRowMs + 0.5) - songRows(sync));
+    for (int code = -1; code <= 255; ++code) EXPECT_FALSE(sync.triggers(code)) << code;
+
+    // The largest show time does not overflow the walk.
+    sync.update(0xFFFFFFFFu);
+    EXPECT_EQ(sync.currentOrder(), 66);
+    EXPECT_GT(sync.currentRow(), 0);
+}
+
+TEST(PatternSync, CellByteSevenAnswersCodeSixOnlyInAnyTrack) {
+    for (int track : {0, 1, 11, 23}) {
+        SongFile song = makeSong();
+        const int p = (3 + 5) % kPatternCount;  // played at order 3
+        const int32_t rows = song.load().rowCount(p);
+        const int row = rows / 2;
+        song.setCell(p, track, row, 7);
+        PatternSync sync = song.load();
+        sync.update(static_cast<uint32_t>(sync.songPositionToMs(3, row)));
+        ASSERT_EQ(sync.currentPattern(), p);
+        EXPECT_TRUE(sync.triggers(6)) << "track " << track;
+        EXPECT_FALSE(sync.triggers(0)) << "track " << track;
+        EXPECT_FALSE(sync.triggers(7)) << "track " << track;
+        // The next row is empty: an empty cell matches no code of 0 or more.
+        sync.update(static_cast<uint32_t>(sync.songPositionToMs(3, row + 1)));
+        EXPECT_FALSE(sync.triggers(6));
+        EXPECT_FALSE(sync.triggers(0));
+    }
+}
+
+TEST(PatternSync, ShortEntryIsPaddedWithZeros) {
+    // Only pattern 0's record survives: every order then plays pattern 0 (the order list reads
+    // as zeros), and its cells past the entry are empty.
+    SongFile song;
+    song.setRowCount(0, 16);
+    song.setCell(0, 2, 4, 1);
+    const size_t size = kPatternHeaderSize + kPatternRecordSize;
+    PatternSync sync(song.bytes.data(), size);
+    ASSERT_EQ(sync.data.size(), kPatternDataSize);
+    sync.update(static_cast<uint32_t>(sync.songPositionToMs(10, 4)));
+    EXPECT_EQ(sync.currentOrder(), 10);
+    EXPECT_EQ(sync.currentPattern(), 0);
+    EXPECT_EQ(sync.currentRow(), 4);
+    EXPECT_TRUE(sync.triggers(0));
+    EXPECT_EQ(sync.songPositionToMs(66, 0), static_cast<int32_t>(66 * 16 * kRowMs));
+}
+
+struct BadFile {
+    const char* name;
+    void (*damage)(SongFile& song, size_t* size);
+    const char* message;  // what the message box says (a regular expression)
+};
+
+const BadFile kBadFiles[] = {
+    {"PatternNumberTooLarge", [](SongFile& s, size_t*) { s.setOrder(12, 66); },
+     "order 12 plays pattern 66, but patterns are numbered 0 to 65"},
+    {"PatternNumberNegative", [](SongFile& s, size_t*) { s.setOrder(0, -1); },
+     "order 0 plays pattern -1, but patterns are numbered 0 to 65"},
+    {"RowCountZero", [](SongFile& s, size_t*) { s.setRowCount(9, 0); },
+     "pattern 9 \\(played at order 4\\) has 0 rows, but a pattern has 1 to 512"},
+    {"RowCountTooLarge", [](SongFile& s, size_t*) { s.setRowCount(70 % 66, 513); },
+     "pattern 4 \\(played at order 65\\) has 513 rows, but a pattern has 1 to 512"},
+    {"RowCountNegative", [](SongFile& s, size_t*) { s.setRowCount(5, -3); },
+     "pattern 5 \\(played at order 0\\) has -3 rows"},
+    {"ShortEntryWithoutRowCounts", [](SongFile&, size_t* size) { *size = 5000; },
+     "pattern 0 \\(played at order 0\\) has 0 rows.*the entry holds 5000 of 811560 bytes"},
+};
+
+class PatternSyncBadFile : public testing::TestWithParam<BadFile> {};
+
+TEST_P(PatternSyncBadFile, IsRefusedWithAMessageAndExitMinusOne) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SongFile song = makeSong();
+    size_t size = song.bytes.size();
+    GetParam().damage(song, &size);
+    EXPECT_EXIT(PatternSync(song.bytes.data(), size), testing::ExitedWithCode(255),
+                std::string("patterndata.bin is damaged: .*") + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Load, PatternSyncBadFile, testing::ValuesIn(kBadFiles),
+                         [](const testing::TestParamInfo<BadFile>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(PatternSync, UnplayedPatternsAreNotChecked) {
+    // No order plays pattern 65 or 0 here; their row counts are never read.
+    SongFile song = makeSong();
+    for (int k = 0; k < kOrderCount; ++k) song.setOrder(k, 1 + k % 60);
+    song.setRowCount(65, 0);
+    song.setRowCount(0, 9999);
+    const PatternSync sync = song.load();
+    EXPECT_EQ(sync.patternAtOrder(0), 1);
+}
+
+}  // namespace
