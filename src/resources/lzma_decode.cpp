@@ -3,6 +3,8 @@
 #include <lzma.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 
 namespace lv::pack {
@@ -17,6 +19,38 @@ constexpr uint32_t kMinDictionary = 4096;  // bytes, liblzma's own minimum
 struct FilterOptions {
     lzma_options_lzma* options = nullptr;
     ~FilterOptions() { std::free(options); }  // lzma_properties_decode allocates with malloc
+};
+
+// The decoder's work memory comes from the ordinary heap; counting it lets a caller see what a
+// header's dictionary size really cost.
+struct CountingHeap {
+    size_t current = 0;  // bytes
+    size_t peak = 0;     // bytes
+
+    static void* allocate(void* opaque, size_t count, size_t size) {
+        auto* heap = static_cast<CountingHeap*>(opaque);
+        if (size != 0 && count > (SIZE_MAX - sizeof(size_t)) / size) {
+            return nullptr;
+        }
+        const size_t bytes = count * size;
+        auto* block = static_cast<size_t*>(std::malloc(bytes + sizeof(max_align_t)));
+        if (block == nullptr) {
+            return nullptr;
+        }
+        *block = bytes;
+        heap->current += bytes;
+        heap->peak = std::max(heap->peak, heap->current);
+        return reinterpret_cast<uint8_t*>(block) + sizeof(max_align_t);
+    }
+    static void release(void* opaque, void* ptr) {
+        if (ptr == nullptr) {
+            return;
+        }
+        auto* heap = static_cast<CountingHeap*>(opaque);
+        auto* block = reinterpret_cast<size_t*>(static_cast<uint8_t*>(ptr) - sizeof(max_align_t));
+        heap->current -= *block;
+        std::free(block);
+    }
 };
 
 struct Stream {
@@ -38,8 +72,19 @@ const char* describe(lzma_ret ret) {
 }  // namespace
 
 bool lzmaDecode(const uint8_t* properties, const uint8_t* input, size_t inputSize,
-                uint8_t* output, size_t outputSize, size_t* produced, std::string* error) {
+                uint8_t* output, size_t outputSize, size_t* produced, std::string* error,
+                size_t* workBytes) {
     *produced = 0;
+    CountingHeap heap;
+    const lzma_allocator allocator = {&CountingHeap::allocate, &CountingHeap::release, &heap};
+    struct ReportPeak {
+        const CountingHeap& heap;
+        size_t* out;
+        ~ReportPeak() {
+            if (out != nullptr) *out = heap.peak;
+        }
+    } report{heap, workBytes};
+
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
     lzma_ret ret = lzma_properties_decode(&filters[0], nullptr, properties, 5);
     FilterOptions owned{static_cast<lzma_options_lzma*>(filters[0].options)};
@@ -55,6 +100,7 @@ bool lzmaDecode(const uint8_t* properties, const uint8_t* input, size_t inputSiz
     }
 
     Stream stream;
+    stream.strm.allocator = &allocator;
     ret = lzma_raw_decoder(&stream.strm, filters);
     if (ret != LZMA_OK) {
         *error = describe(ret);

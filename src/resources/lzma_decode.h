@@ -15,7 +15,10 @@ namespace lv::pack {
 // `properties` (properties byte, then the little-endian dictionary size) into `output`, which
 // has room for exactly `outputSize` bytes. true when all `outputSize` bytes were produced;
 // otherwise false, with what went wrong in `error` and the bytes produced in `produced`.
+// `workBytes`, when given, receives the most heap the decoder itself held at once (its window
+// and state), which the entry's size bounds whatever dictionary size the header claims.
 bool lzmaDecode(const uint8_t* properties, const uint8_t* input, size_t inputSize,
-                uint8_t* output, size_t outputSize, size_t* produced, std::string* error);
+                uint8_t* output, size_t outputSize, size_t* produced, std::string* error,
+                size_t* workBytes = nullptr);
 
 }  // namespace lv::pack
