@@ -21,6 +21,9 @@
 namespace lv::fx {
 namespace {
 
+// First line number of the declarations generated in front of the effect's own GLSL.
+constexpr int kGeneratedLine = 1000000;
+
 // Texture units available to samplers: GL 3.3 guarantees 16 in a fragment program.
 constexpr uint32_t kMaxSamplers = 16;
 
@@ -56,7 +59,10 @@ const char* glslType(ast::Type type) {
 // lower-left clip origin the show's clip y (up) must be negated to land the top of the picture
 // on row 0. With an upper-left origin GL already does that and fx_transform is the identity.
 std::string preamble(const ast::EffectSource& source, bool flipY) {
-    std::string out = "#version 330 core\n";
+    // The generated lines are numbered from kGeneratedLine so that a compiler message about
+    // them cannot be mistaken for one about a line of the effect file (drivers differ in whether
+    // they report #line's source-string number).
+    std::string out = "#version 330 core\n#line " + std::to_string(kGeneratedLine) + "\n";
     for (const ast::Parameter& p : source.parameters) {
         const char* type = glslType(p.type);
         if (type == nullptr)
@@ -73,20 +79,18 @@ std::string preamble(const ast::EffectSource& source, bool flipY) {
     out += "uniform vec2 fx_targetSize;\n";
     out += flipY ? "vec4 fx_transform(vec4 clip) { return vec4(clip.x, -clip.y, clip.zw); }\n"
                  : "vec4 fx_transform(vec4 clip) { return clip; }\n";
-    // Pixel centres sit on integer coordinates, so pixel i spans [i - 0.5, i + 0.5]; rhw (w) is
-    // honoured like a pre-transformed vertex's, with 0 taken as 1.
+    // Pixel centres sit on integer coordinates, so pixel i spans [i - 0.5, i + 0.5]. Like the
+    // device's own pre-transformed path, w (rhw) is not used: the show always passes 1.
     out +=
         "vec4 fx_pretransformed(vec4 p) {\n"
-        "    vec2 ndc = vec2((p.x + 0.5) * 2.0 / fx_targetSize.x - 1.0,\n"
-        "                    1.0 - (p.y + 0.5) * 2.0 / fx_targetSize.y);\n"
-        "    float w = p.w > 0.0 ? 1.0 / p.w : 1.0;\n"
-        "    return fx_transform(vec4(ndc * w, p.z * w, w));\n"
+        "    return fx_transform(vec4((p.x + 0.5) * 2.0 / fx_targetSize.x - 1.0,\n"
+        "                             1.0 - (p.y + 0.5) * 2.0 / fx_targetSize.y, p.z, 1.0));\n"
         "}\n";
-    // Source string 1 is the effect file, so compiler messages carry its line numbers.
+    // From here on the GLSL is the effect file's, so compiler messages carry its line numbers.
     for (const ast::GlslBlock& block : source.blocks) {
         if (block.kind != ast::BlockKind::Common)
             continue;
-        out += "#line " + std::to_string(block.line) + " 1\n";
+        out += "#line " + std::to_string(block.line) + "\n";
         out += block.text;
         out += "\n";
     }
@@ -148,7 +152,7 @@ bool splitLogLine(const std::string& line, int* sourceString, int* lineNo, std::
 }
 
 // One "file:line: message" line per compiler message; messages about the generated declarations
-// (source string 0) are placed at `fallbackLine`.
+// are placed at `fallbackLine`, the line of the block being compiled.
 std::string mapLog(const std::string& log, std::string_view fileName, int fallbackLine) {
     std::string out;
     size_t pos = 0;
@@ -167,7 +171,8 @@ std::string mapLog(const std::string& log, std::string_view fileName, int fallba
             out += '\n';
         out += fileName;
         if (splitLogLine(line, &sourceString, &lineNo, &message)) {
-            out += ":" + std::to_string(sourceString == 1 ? lineNo : fallbackLine) + ": " + message;
+            out += ":" + std::to_string(lineNo < kGeneratedLine ? lineNo : fallbackLine) + ": " +
+                   message;
         } else {
             out += ":" + std::to_string(fallbackLine) + ": " + line;
         }
@@ -178,7 +183,7 @@ std::string mapLog(const std::string& log, std::string_view fileName, int fallba
 GLuint compileStage(GLenum stage, const std::string& preambleText, const ast::GlslBlock& block,
                     std::string_view fileName, std::string* error) {
     std::string text = preambleText;
-    text += "#line " + std::to_string(block.line) + " 1\n";
+    text += "#line " + std::to_string(block.line) + "\n";
     text += block.text;
     text += "\n";
     GLuint shader = glCreateShader(stage);
