@@ -18,6 +18,16 @@ using namespace lv::pack;
 constexpr uint32_t kPreset = 9;
 constexpr uint32_t kMinDictionary = 4096;  // bytes, liblzma's minimum
 
+// Readers of the "alone" layout (xz among them) only take a dictionary size of 2^n or
+// 2^n + 2^(n-1); the smallest such size that covers the entry keeps the reader's window small.
+uint32_t aloneDictionarySize(uint64_t inputSize, uint32_t presetSize) {
+    const uint64_t wanted = std::clamp<uint64_t>(inputSize, kMinDictionary, presetSize);
+    for (uint64_t size = kMinDictionary;; size *= 2) {
+        if (size >= wanted) return static_cast<uint32_t>(size);
+        if (size + size / 2 >= wanted) return static_cast<uint32_t>(size + size / 2);
+    }
+}
+
 struct Stream {
     lzma_stream strm = LZMA_STREAM_INIT;
     ~Stream() { lzma_end(&strm); }
@@ -31,8 +41,7 @@ bool compressLzma(const std::vector<uint8_t>& in, std::vector<uint8_t>* out, std
         *error = "the LZMA encoder does not support preset 9";
         return false;
     }
-    options.dict_size = static_cast<uint32_t>(std::clamp<uint64_t>(
-        in.size(), kMinDictionary, options.dict_size));
+    options.dict_size = aloneDictionarySize(in.size(), options.dict_size);
     options.ext_flags = 0;
     lzma_set_ext_size(options, static_cast<uint64_t>(in.size()));
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};

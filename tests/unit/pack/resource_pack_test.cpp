@@ -194,6 +194,22 @@ TEST(PackPeer, StreamsFromTheXzCommandDecode) {
     EXPECT_EQ(v.exitCode, 0) << v.output;
 }
 
+TEST(PackPeer, TheXzCommandDecodesTheWritersEntries) {
+    if (run("command -v xz").exitCode != 0) GTEST_SKIP() << "xz (xz-utils) is not installed";
+    const std::string dir = freshDir("xz");
+    // Sizes around the dictionary steps the "alone" layout allows (2^n and 2^n + 2^(n-1)).
+    for (size_t size : {size_t{300}, size_t{5000}, size_t{65536}, size_t{70000}, size_t{200001}}) {
+        const std::vector<uint8_t> data = sampleText(size, static_cast<uint32_t>(size));
+        const std::vector<uint8_t> stored = writerLzma(data);
+        const std::string lz = dir + "/e" + std::to_string(size) + ".lzma";
+        writeFile(lz, stored);
+        const RunResult r = run("xz -d --format=lzma -k -c " + quote(lz) + " > " +
+                                quote(lz + ".out"));
+        ASSERT_EQ(r.exitCode, 0) << size << ": " << r.output;
+        EXPECT_EQ(readFile(lz + ".out"), data) << size;
+    }
+}
+
 // --- Lookups --------------------------------------------------------------------------------
 
 TEST(PackLookup, FirstOfTwoNamesEqualInTheirFirst32CharactersWins) {
