@@ -42,10 +42,11 @@ uint32_t nextRandom(uint32_t* state) {
 // One entry: runs of text, floats and noise in turn (about 45 %, 40 %, 15 %), so every entry
 // is worth compressing and every byte of the pack goes through the LZMA decoder.
 std::vector<uint8_t> mixedEntry(uint32_t seed) {
-    static const char* words[] = {"float4", "g_mWorldView", "technique", "pass", "vertex",
-                                  "normal", "texture", "sampler", "return", "mul(", ");",
-                                  "lerp", "saturate", "0.25", "1.0", "\n", "{", "}", "city",
-                                  "the", "of", "light"};
+    static const char* words[] = {
+        "float4",   "g_mWorldView", "technique", "pass", "vertex", "normal",
+        "texture",  "sampler",      "return",    "mul(", ");",     "lerp",
+        "saturate", "0.25",         "1.0",       "\n",   "{",      "}",
+        "city",     "the",          "of",        "light"};
     std::vector<uint8_t> out;
     out.reserve(kEntryBytes);
     uint32_t state = seed * 2654435761u | 1u;
@@ -148,8 +149,8 @@ int main(int argc, char** argv) {
         largestStored = std::max<size_t>(largestStored, r.storedSize);
         xzFiles += " '" + lz.string() + "'";
     }
-    std::printf("pack: %.2f MB stored (ratio %.3f), largest entry %.2f MB stored\n\n",
-                stored / 1e6, static_cast<double>(stored) / total, largestStored / 1e6);
+    std::printf("pack: %.2f MB stored (ratio %.3f), largest entry %.2f MB stored\n\n", stored / 1e6,
+                static_cast<double>(stored) / total, largestStored / 1e6);
 
     // Warm the page cache for both sides.
     std::system(("cat '" + packPath + "'" + xzFiles + " > /dev/null").c_str());
@@ -162,8 +163,8 @@ int main(int argc, char** argv) {
     }
     const double ours = seconds(std::chrono::steady_clock::now() - start);
 
-    const std::string xz = "taskset -c " + std::to_string(cpu) +
-                           " xz -d --format=lzma -c" + xzFiles + " > /dev/null";
+    const std::string xz =
+        "taskset -c " + std::to_string(cpu) + " xz -d --format=lzma -c" + xzFiles + " > /dev/null";
     start = std::chrono::steady_clock::now();
     const int xzStatus = std::system(xz.c_str());
     const double theirs = seconds(std::chrono::steady_clock::now() - start);
@@ -175,8 +176,8 @@ int main(int argc, char** argv) {
     std::printf("decode, one core (cpu %d), one run each, %.1f MB out:\n", cpu, total / 1e6);
     std::printf("  ResourcePack         %8.1f MB/s  (%.3f s, file read included)\n",
                 total / 1e6 / ours, ours);
-    std::printf("  xz -d --format=lzma  %8.1f MB/s  (%.3f s, to /dev/null)\n",
-                total / 1e6 / theirs, theirs);
+    std::printf("  xz -d --format=lzma  %8.1f MB/s  (%.3f s, to /dev/null)\n", total / 1e6 / theirs,
+                theirs);
     std::printf("  ratio ours / xz      %8.2f\n\n", theirs / ours);
 
     // Peak memory in a fresh process, so nothing of this one's buffers is counted.
@@ -193,7 +194,6 @@ int main(int argc, char** argv) {
     const double grew = (after - before) / 1024.0;
     std::printf("reader peak memory (max RSS growth while reading): %.1f MiB\n", grew);
     std::printf("  decoded size %.1f MiB + largest stored entry %.1f MiB = %.1f MiB budget\n",
-                total / 1048576.0, largestStored / 1048576.0,
-                (total + largestStored) / 1048576.0);
+                total / 1048576.0, largestStored / 1048576.0, (total + largestStored) / 1048576.0);
     return 0;
 }

@@ -60,20 +60,25 @@ struct Stream {
 
 const char* describe(lzma_ret ret) {
     switch (ret) {
-        case LZMA_OPTIONS_ERROR: return "the LZMA properties are not valid";
-        case LZMA_DATA_ERROR: return "the LZMA data is corrupt";
-        case LZMA_MEM_ERROR: return "out of memory for the LZMA decoder";
-        case LZMA_BUF_ERROR: return "the LZMA data ends early";
-        case LZMA_PROG_ERROR: return "the LZMA decoder was misused";
-        default: return "the LZMA decoder failed";
+        case LZMA_OPTIONS_ERROR:
+            return "the LZMA properties are not valid";
+        case LZMA_DATA_ERROR:
+            return "the LZMA data is corrupt";
+        case LZMA_MEM_ERROR:
+            return "out of memory for the LZMA decoder";
+        case LZMA_BUF_ERROR:
+            return "the LZMA data ends early";
+        case LZMA_PROG_ERROR:
+            return "the LZMA decoder was misused";
+        default:
+            return "the LZMA decoder failed";
     }
 }
 
 }  // namespace
 
-bool lzmaDecode(const uint8_t* properties, const uint8_t* input, size_t inputSize,
-                uint8_t* output, size_t outputSize, size_t* produced, std::string* error,
-                size_t* workBytes) {
+bool lzmaDecode(const uint8_t* properties, const uint8_t* input, size_t inputSize, uint8_t* output,
+                size_t outputSize, size_t* produced, std::string* error, size_t* workBytes) {
     *produced = 0;
     CountingHeap heap;
     const lzma_allocator allocator = {&CountingHeap::allocate, &CountingHeap::release, &heap};
@@ -81,7 +86,8 @@ bool lzmaDecode(const uint8_t* properties, const uint8_t* input, size_t inputSiz
         const CountingHeap& heap;
         size_t* out;
         ~ReportPeak() {
-            if (out != nullptr) *out = heap.peak;
+            if (out != nullptr)
+                *out = heap.peak;
         }
     } report{heap, workBytes};
 
@@ -93,7 +99,8 @@ bool lzmaDecode(const uint8_t* properties, const uint8_t* input, size_t inputSiz
         return false;
     }
     const uint64_t cap = std::max<uint64_t>(kMinDictionary, outputSize);
-    owned.options->dict_size = static_cast<uint32_t>(std::min<uint64_t>(owned.options->dict_size, cap));
+    owned.options->dict_size =
+        static_cast<uint32_t>(std::min<uint64_t>(owned.options->dict_size, cap));
 
     if (outputSize == 0) {
         return true;

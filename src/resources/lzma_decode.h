@@ -17,8 +17,8 @@ namespace lv::pack {
 // otherwise false, with what went wrong in `error` and the bytes produced in `produced`.
 // `workBytes`, when given, receives the most heap the decoder itself held at once (its window
 // and state), which the entry's size bounds whatever dictionary size the header claims.
-bool lzmaDecode(const uint8_t* properties, const uint8_t* input, size_t inputSize,
-                uint8_t* output, size_t outputSize, size_t* produced, std::string* error,
+bool lzmaDecode(const uint8_t* properties, const uint8_t* input, size_t inputSize, uint8_t* output,
+                size_t outputSize, size_t* produced, std::string* error,
                 size_t* workBytes = nullptr);
 
 }  // namespace lv::pack

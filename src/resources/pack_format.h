@@ -58,7 +58,7 @@ struct Record {
     uint32_t storedSize = 0;  // bytes in the data area
     uint32_t size = 0;        // bytes after decoding
     uint8_t method = kMethodStored;
-    int8_t nameLength = 0;             // 1 to 33 in a sound pack
+    int8_t nameLength = 0;              // 1 to 33 in a sound pack
     uint8_t name[kNameFieldSize] = {};  // unscrambled once decoded
 };
 
@@ -178,9 +178,9 @@ inline bool checkDirectory(uint64_t fileSize, const std::vector<Record>& records
             return false;
         }
         if (r.method == kMethodLzma && r.storedSize < kLzmaHeaderSize) {
-            *reason = describeEntry(i, r) + ": the LZMA entry of " +
-                      std::to_string(r.storedSize) + " stored bytes is shorter than its " +
-                      std::to_string(kLzmaHeaderSize) + "-byte header";
+            *reason = describeEntry(i, r) + ": the LZMA entry of " + std::to_string(r.storedSize) +
+                      " stored bytes is shorter than its " + std::to_string(kLzmaHeaderSize) +
+                      "-byte header";
             return false;
         }
         if (r.method != kMethodLzma && r.storedSize < r.size) {

@@ -151,7 +151,8 @@ ResourcePack::ResourcePack(const std::string& path) {
         const Record& r = records[i];
         PackEntry entry{};
         // strncpy semantics: stops at a NUL inside the name and pads with NULs to 32.
-        const size_t nameChars = std::min<size_t>(static_cast<size_t>(r.nameLength), kEntryNameChars);
+        const size_t nameChars =
+            std::min<size_t>(static_cast<size_t>(r.nameLength), kEntryNameChars);
         for (size_t c = 0; c < nameChars && r.name[c] != 0; ++c) {
             entry.name[c] = static_cast<char>(r.name[c]);
         }
@@ -167,8 +168,8 @@ ResourcePack::ResourcePack(const std::string& path) {
             size_t produced = 0;
             std::string error;
             if (!lzmaDecode(stored.get(), stored.get() + kLzmaHeaderSize,
-                            r.storedSize - kLzmaHeaderSize, entries.back().data, r.size,
-                            &produced, &error)) {
+                            r.storedSize - kLzmaHeaderSize, entries.back().data, r.size, &produced,
+                            &error)) {
                 damaged(reader.path(), describeEntry(i, r) + ": " + error);
             }
         } else {

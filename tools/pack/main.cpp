@@ -72,8 +72,8 @@ bool loadPack(const std::string& path, LoadedPack* pack, std::string* reason) {
     }
     const uint64_t size = pack->file.size();
     if (size < kHeaderSize) {
-        *reason = "the file is shorter than its " + std::to_string(kHeaderSize) +
-                  "-byte header (" + std::to_string(size) + " bytes)";
+        *reason = "the file is shorter than its " + std::to_string(kHeaderSize) + "-byte header (" +
+                  std::to_string(size) + " bytes)";
         return false;
     }
     pack->header = decodeHeader(pack->file.data());
@@ -106,8 +106,8 @@ bool decodeEntry(const LoadedPack& pack, size_t index, std::vector<uint8_t>* dat
     }
     data->resize(r.size);
     size_t produced = 0;
-    if (!lzmaDecode(stored, stored + kLzmaHeaderSize, r.storedSize - kLzmaHeaderSize,
-                    data->data(), data->size(), &produced, reason)) {
+    if (!lzmaDecode(stored, stored + kLzmaHeaderSize, r.storedSize - kLzmaHeaderSize, data->data(),
+                    data->size(), &produced, reason)) {
         *reason = describeEntry(index, r) + ": " + *reason;
         return false;
     }

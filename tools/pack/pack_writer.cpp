@@ -23,8 +23,10 @@ constexpr uint32_t kMinDictionary = 4096;  // bytes, liblzma's minimum
 uint32_t aloneDictionarySize(uint64_t inputSize, uint32_t presetSize) {
     const uint64_t wanted = std::clamp<uint64_t>(inputSize, kMinDictionary, presetSize);
     for (uint64_t size = kMinDictionary;; size *= 2) {
-        if (size >= wanted) return static_cast<uint32_t>(size);
-        if (size + size / 2 >= wanted) return static_cast<uint32_t>(size + size / 2);
+        if (size >= wanted)
+            return static_cast<uint32_t>(size);
+        if (size + size / 2 >= wanted)
+            return static_cast<uint32_t>(size + size / 2);
     }
 }
 
@@ -155,8 +157,7 @@ std::vector<uint8_t> buildPack(const std::vector<PackInput>& inputs, std::string
     return file;
 }
 
-bool writePack(const std::string& path, const std::vector<PackInput>& inputs,
-               std::string* error) {
+bool writePack(const std::string& path, const std::vector<PackInput>& inputs, std::string* error) {
     std::string ignored;
     std::string& reason = error != nullptr ? *error : ignored;
     std::vector<uint8_t> file = buildPack(inputs, &reason);

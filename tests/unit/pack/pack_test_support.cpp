@@ -25,8 +25,8 @@ std::vector<uint8_t> bytesOf(const std::string& text) {
 
 std::vector<uint8_t> assemble(const RawPack& pack) {
     Header header;
-    header.count = static_cast<int16_t>(pack.count >= 0 ? pack.count
-                                                        : static_cast<int>(pack.entries.size()));
+    header.count =
+        static_cast<int16_t>(pack.count >= 0 ? pack.count : static_cast<int>(pack.entries.size()));
     std::vector<uint8_t> file(kHeaderSize);
     encodeHeader(header, file.data());
     for (const RawEntry& e : pack.entries) {
@@ -61,7 +61,8 @@ std::string freshDir(const std::string& tag) {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name() + "." + tag;
     for (char& c : name) {
-        if (c == '/') c = '_';
+        if (c == '/')
+            c = '_';
     }
     const fs::path dir = fs::path(testing::TempDir()) / "lv_pack_tests" / name;
     fs::remove_all(dir);
@@ -73,12 +74,14 @@ void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
 
 std::vector<uint8_t> readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
                                 std::istreambuf_iterator<char>());
 }
@@ -86,7 +89,8 @@ std::vector<uint8_t> readFile(const std::string& path) {
 RunResult run(const std::string& command) {
     RunResult result;
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return result;
+    if (pipe == nullptr)
+        return result;
     char buffer[4096];
     size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.output.append(buffer, n);
@@ -95,7 +99,9 @@ RunResult run(const std::string& command) {
     return result;
 }
 
-std::string packTool() { return std::string(LV_BINARY_DIR) + "/lumenvale-pack"; }
+std::string packTool() {
+    return std::string(LV_BINARY_DIR) + "/lumenvale-pack";
+}
 
 std::string quote(const std::string& text) {
     std::string out = "'";
@@ -121,16 +127,18 @@ uint32_t nextRandom(uint32_t* state) {
 }  // namespace
 
 std::vector<uint8_t> sampleText(size_t bytes, uint32_t seed) {
-    static const char* words[] = {"vertex", "normal", "float4", "technique", "pass", "the",
-                                  "g_mWorldView", "sampler", "texture", "return", "mul", "{",
-                                  "}", ";", "0.5", "lerp", "saturate", "light", "city", "beat"};
+    static const char* words[] = {
+        "vertex",  "normal",  "float4",   "technique", "pass", "the", "g_mWorldView",
+        "sampler", "texture", "return",   "mul",       "{",    "}",   ";",
+        "0.5",     "lerp",    "saturate", "light",     "city", "beat"};
     std::vector<uint8_t> out;
     out.reserve(bytes);
     uint32_t state = seed | 1u;
     while (out.size() < bytes) {
         const char* w = words[nextRandom(&state) % std::size(words)];
         for (const char* p = w; *p != 0 && out.size() < bytes; ++p) out.push_back(*p);
-        if (out.size() < bytes) out.push_back(nextRandom(&state) % 9 == 0 ? '\n' : ' ');
+        if (out.size() < bytes)
+            out.push_back(nextRandom(&state) % 9 == 0 ? '\n' : ' ');
     }
     return out;
 }

@@ -20,16 +20,23 @@ TEST(PackTool, BadArgumentsGiveUsageAndExit2) {
     const std::string dir = freshDir("u");
     writeFile(dir + "/f", bytesOf("f"));
     const std::string f = quote(dir + "/f");
-    const char* lines[] = {"", "frobnicate x", "list", "list a b", "extract p", "verify",
-                           "create", "create out.salad", "create out.salad " ,
+    const char* lines[] = {"",
+                           "frobnicate x",
+                           "list",
+                           "list a b",
+                           "extract p",
+                           "verify",
+                           "create",
+                           "create out.salad",
+                           "create out.salad ",
                            "create out.salad --store"};
     for (const char* args : lines) {
         const RunResult r = run(packTool() + " " + args);
         EXPECT_EQ(r.exitCode, 2) << args << "\n" << r.output;
         EXPECT_TRUE(contains(r.output, "usage: lumenvale-pack create")) << args;
     }
-    const RunResult r = run(packTool() + " create " + quote(dir + "/o.salad") + " " + f +
-                            " --store");
+    const RunResult r =
+        run(packTool() + " create " + quote(dir + "/o.salad") + " " + f + " --store");
     EXPECT_EQ(r.exitCode, 2) << r.output;
     EXPECT_FALSE(fs::exists(dir + "/o.salad"));
 }
@@ -61,8 +68,8 @@ TEST(PackTool, ErrorsNameTheFile) {
     fs::create_directories(dir + "/x");
     writeFile(dir + "/a.txt", bytesOf("1"));
     writeFile(dir + "/x/a.txt", bytesOf("2"));
-    r = run(packTool() + " create " + quote(dir + "/o.salad") + " " + quote(dir + "/a.txt") +
-            " " + quote(dir + "/x/a.txt"));
+    r = run(packTool() + " create " + quote(dir + "/o.salad") + " " + quote(dir + "/a.txt") + " " +
+            quote(dir + "/x/a.txt"));
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(contains(r.output, dir + "/x/a.txt")) << r.output;
 
@@ -91,8 +98,8 @@ TEST(PackTool, ListShowsNameMethodStoredSizeAndSize) {
     std::snprintf(expected, sizeof expected, "%-33s %-6s %12u %12u\n", "Scene.fx", "lzma",
                   first.storedSize, 10000u);
     EXPECT_TRUE(contains(r.output, expected)) << r.output;
-    std::snprintf(expected, sizeof expected, "%-33s %-6s %12u %12u\n", "load00.png", "stored",
-                  500u, 500u);
+    std::snprintf(expected, sizeof expected, "%-33s %-6s %12u %12u\n", "load00.png", "stored", 500u,
+                  500u);
     EXPECT_TRUE(contains(r.output, expected)) << r.output;
 }
 
@@ -103,8 +110,8 @@ TEST(PackTool, ExtractWritesEveryEntryUnderItsName) {
                                      {"raw.bin", sampleNoise(700, 3), true}};
     std::string error;
     ASSERT_TRUE(writePack(dir + "/p.salad", inputs, &error)) << error;
-    const RunResult r = run(packTool() + " extract " + quote(dir + "/p.salad") + " " +
-                            quote(dir + "/out/deeper"));
+    const RunResult r =
+        run(packTool() + " extract " + quote(dir + "/p.salad") + " " + quote(dir + "/out/deeper"));
     ASSERT_EQ(r.exitCode, 0) << r.output;
     for (const PackInput& in : inputs) {
         EXPECT_EQ(readFile(dir + "/out/deeper/" + in.name), in.bytes) << in.name;

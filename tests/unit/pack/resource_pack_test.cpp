@@ -26,7 +26,8 @@ using testing::ExitedWithCode;
 std::string escapeRegex(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (std::strchr("\\^$.|?*+()[]{}", c) != nullptr) out += '\\';
+        if (std::strchr("\\^$.|?*+()[]{}", c) != nullptr)
+            out += '\\';
         out += c;
     }
     return out;
@@ -80,9 +81,9 @@ TEST(PackLayout, LzmaEntryStartsWithAnAloneHeader) {
     const std::vector<uint8_t> data = sampleText(5000, 3);
     const std::vector<uint8_t> stored = writerLzma(data);
     ASSERT_GT(stored.size(), kLzmaHeaderSize);
-    EXPECT_EQ(stored[0], (2 * 5 + 0) * 9 + 3);                 // lc 3, lp 0, pb 2
-    EXPECT_GE(readU32(stored.data() + 1), 4096u);             // dictionary size
-    EXPECT_EQ(readU64(stored.data() + 5), data.size());       // uncompressed size
+    EXPECT_EQ(stored[0], (2 * 5 + 0) * 9 + 3);           // lc 3, lp 0, pb 2
+    EXPECT_GE(readU32(stored.data() + 1), 4096u);        // dictionary size
+    EXPECT_EQ(readU64(stored.data() + 5), data.size());  // uncompressed size
 }
 
 // --- Round trip through the tool ------------------------------------------------------------
@@ -159,7 +160,8 @@ TEST(PackWriter, RefusesWhatThePackCannotHold) {
 // --- A peer encoder -------------------------------------------------------------------------
 
 TEST(PackPeer, StreamsFromTheXzCommandDecode) {
-    if (run("command -v xz").exitCode != 0) GTEST_SKIP() << "xz (xz-utils) is not installed";
+    if (run("command -v xz").exitCode != 0)
+        GTEST_SKIP() << "xz (xz-utils) is not installed";
     const std::string dir = freshDir("xz");
     struct Case {
         const char* name;
@@ -176,9 +178,9 @@ TEST(PackPeer, StreamsFromTheXzCommandDecode) {
     RawPack raw;
     for (const Case& c : cases) {
         writeFile(dir + "/" + c.name, c.data);
-        const RunResult r = run("xz --format=lzma " + std::string(c.options) + " -k -c " +
-                                quote(dir + "/" + c.name) + " > " +
-                                quote(dir + "/" + c.name + ".lzma"));
+        const RunResult r =
+            run("xz --format=lzma " + std::string(c.options) + " -k -c " +
+                quote(dir + "/" + c.name) + " > " + quote(dir + "/" + c.name + ".lzma"));
         ASSERT_EQ(r.exitCode, 0) << r.output;
         raw.entries.push_back(lzmaEntry(c.name, readFile(dir + "/" + c.name + ".lzma"),
                                         static_cast<uint32_t>(c.data.size())));
@@ -195,7 +197,8 @@ TEST(PackPeer, StreamsFromTheXzCommandDecode) {
 }
 
 TEST(PackPeer, TheXzCommandDecodesTheWritersEntries) {
-    if (run("command -v xz").exitCode != 0) GTEST_SKIP() << "xz (xz-utils) is not installed";
+    if (run("command -v xz").exitCode != 0)
+        GTEST_SKIP() << "xz (xz-utils) is not installed";
     const std::string dir = freshDir("xz");
     // Sizes around the dictionary steps the "alone" layout allows (2^n and 2^n + 2^(n-1)).
     for (size_t size : {size_t{300}, size_t{5000}, size_t{65536}, size_t{70000}, size_t{200001}}) {
@@ -203,8 +206,8 @@ TEST(PackPeer, TheXzCommandDecodesTheWritersEntries) {
         const std::vector<uint8_t> stored = writerLzma(data);
         const std::string lz = dir + "/e" + std::to_string(size) + ".lzma";
         writeFile(lz, stored);
-        const RunResult r = run("xz -d --format=lzma -k -c " + quote(lz) + " > " +
-                                quote(lz + ".out"));
+        const RunResult r =
+            run("xz -d --format=lzma -k -c " + quote(lz) + " > " + quote(lz + ".out"));
         ASSERT_EQ(r.exitCode, 0) << size << ": " << r.output;
         EXPECT_EQ(readFile(lz + ".out"), data) << size;
     }
@@ -227,17 +230,17 @@ TEST(PackLookup, FirstOfTwoNamesEqualInTheirFirst32CharactersWins) {
 TEST(PackLookup, KeyLongerThan32CharactersMatchesOnItsFirst32) {
     const std::string name(32, 'k');
     const std::string path = freshDir("p") + "/p.salad";
-    writeFile(path, assemble({{storedEntry("other", bytesOf("o")),
-                               storedEntry(name, bytesOf("long"))}}));
+    writeFile(path,
+              assemble({{storedEntry("other", bytesOf("o")), storedEntry(name, bytesOf("long"))}}));
     ResourcePack pack(path);
     EXPECT_EQ(dataOf(pack.find((name + "-and-more-beyond").c_str())), bytesOf("long"));
 }
 
 TEST(PackLookup, NamesCompareWholeAndCaseSensitively) {
     const std::string path = freshDir("p") + "/p.salad";
-    writeFile(path, assemble({{storedEntry("city2.x", bytesOf("2")),
-                               storedEntry("city.x", bytesOf("1")),
-                               storedEntry("City.x", bytesOf("C"))}}));
+    writeFile(path,
+              assemble({{storedEntry("city2.x", bytesOf("2")), storedEntry("city.x", bytesOf("1")),
+                         storedEntry("City.x", bytesOf("C"))}}));
     ResourcePack pack(path);
     EXPECT_EQ(dataOf(pack.find("city.x")), bytesOf("1"));
     EXPECT_EQ(dataOf(pack.find("City.x")), bytesOf("C"));
@@ -267,9 +270,9 @@ TEST(PackLookup, DirectorySizeRulesOverTheLzmaHeadersOwnSize) {
     writeU64(unknown.data() + 5, ~0ull);  // claims "unknown"
     const uint32_t prefix = 1234;
     const std::string path = freshDir("p") + "/p.salad";
-    writeFile(path, assemble({{lzmaEntry("small", small, 20000),
-                               lzmaEntry("unknown", unknown, 20000),
-                               lzmaEntry("prefix", writerLzma(data), prefix)}}));
+    writeFile(path,
+              assemble({{lzmaEntry("small", small, 20000), lzmaEntry("unknown", unknown, 20000),
+                         lzmaEntry("prefix", writerLzma(data), prefix)}}));
     ResourcePack pack(path);
     EXPECT_EQ(dataOf(pack.find("small")), data);
     EXPECT_EQ(dataOf(pack.find("unknown")), data);
@@ -330,7 +333,8 @@ TEST(PackFailure, EmptyPackEndsTheShowAtTheFirstLookup) {
     EXPECT_EXIT(
         {
             ResourcePack pack(path);
-            if (pack.count != 0) std::_Exit(3);
+            if (pack.count != 0)
+                std::_Exit(3);
             pack.find("patterndata.bin");
         },
         ExitedWithCode(255), "ERROR: Resource \"patterndata\\.bin\" not found");
@@ -367,8 +371,10 @@ std::vector<DamagedCase> damagedCases() {
     cases.push_back({"no bytes", {}, "shorter than its 12-byte header (0 bytes)"});
     cases.push_back({"cut in the header", std::vector<uint8_t>(good.begin(), good.begin() + 11),
                      "shorter than its 12-byte header (11 bytes)"});
-    cases.push_back({"count below 0", patched(6, {0xFF, 0xFF}), "entry count -1 is outside 0 to 100"});
-    cases.push_back({"count above 100", patched(6, {101, 0}), "entry count 101 is outside 0 to 100"});
+    cases.push_back(
+        {"count below 0", patched(6, {0xFF, 0xFF}), "entry count -1 is outside 0 to 100"});
+    cases.push_back(
+        {"count above 100", patched(6, {101, 0}), "entry count 101 is outside 0 to 100"});
     cases.push_back({"count too large for the file", patched(6, {100, 0}),
                      "directory of 100 entries (4400 bytes) does not fit"});
     cases.push_back({"count one too small", patched(6, {2, 0}), "stored sizes add up"});
@@ -377,12 +383,11 @@ std::vector<DamagedCase> damagedCases() {
                      "entry 2: the name length 0 is outside 1 to 33"});
     cases.push_back({"name length 34", with([](RawPack& p) { p.entries[1].nameLength = 34; }),
                      "entry 2: the name length 34 is outside 1 to 33"});
-    cases.push_back({"name length negative",
-                     with([](RawPack& p) { p.entries[2].nameLength = -3; }),
+    cases.push_back({"name length negative", with([](RawPack& p) { p.entries[2].nameLength = -3; }),
                      "entry 3: the name length -3 is outside 1 to 33"});
-    cases.push_back({"size above 256 MiB",
-                     with([](RawPack& p) { p.entries[0].size = 256u * 1024 * 1024 + 1; }),
-                     "entry 1 (\"text.fx\"): its size of 268435457 bytes is above the limit of 256 MiB"});
+    cases.push_back(
+        {"size above 256 MiB", with([](RawPack& p) { p.entries[0].size = 256u * 1024 * 1024 + 1; }),
+         "entry 1 (\"text.fx\"): its size of 268435457 bytes is above the limit of 256 MiB"});
     cases.push_back({"sizes above 1 GiB together", with([](RawPack& p) {
                          for (int i = 0; i < 5; ++i) {
                              p.entries.push_back(lzmaEntry("big" + std::to_string(i),
@@ -391,22 +396,24 @@ std::vector<DamagedCase> damagedCases() {
                          }
                      }),
                      "above the limit of 1 GiB"});
-    cases.push_back({"LZMA entry shorter than its header", with([](RawPack& p) {
-                         p.entries[2].stored.resize(12);
-                     }),
-                     "entry 3 (\"mesh.x\"): the LZMA entry of 12 stored bytes is shorter than its 13-byte header"});
-    cases.push_back({"stored entry shorter than its size",
-                     with([](RawPack& p) { p.entries[1].size = 51; }),
-                     "entry 2 (\"raw.bin\"): the stored entry holds 50 bytes, fewer than its size of 51"});
+    cases.push_back({"LZMA entry shorter than its header",
+                     with([](RawPack& p) { p.entries[2].stored.resize(12); }),
+                     "entry 3 (\"mesh.x\"): the LZMA entry of 12 stored bytes is shorter than its "
+                     "13-byte header"});
+    cases.push_back(
+        {"stored entry shorter than its size", with([](RawPack& p) { p.entries[1].size = 51; }),
+         "entry 2 (\"raw.bin\"): the stored entry holds 50 bytes, fewer than its size of 51"});
     cases.push_back({"huge stored size", patched(dir + kRecordSize, {0xF0, 0xFF, 0xFF, 0xFF}),
                      "stored sizes add up"});
-    cases.push_back({"one data byte missing", [&good] {
+    cases.push_back({"one data byte missing",
+                     [&good] {
                          std::vector<uint8_t> f = good;
                          f.erase(f.begin() + 20);
                          return f;
                      }(),
                      "stored sizes add up"});
-    cases.push_back({"one byte too many", [&good] {
+    cases.push_back({"one byte too many",
+                     [&good] {
                          std::vector<uint8_t> f = good;
                          f.insert(f.begin() + 12, 0);
                          return f;
@@ -427,9 +434,8 @@ std::vector<DamagedCase> damagedCases() {
                          std::copy(noise.begin(), noise.end(), p.entries[0].stored.begin() + 13);
                      }),
                      "entry 1 (\"text.fx\"): the LZMA data"});
-    cases.push_back({"LZMA stream header only", with([](RawPack& p) {
-                         p.entries[0].stored.resize(13);
-                     }),
+    cases.push_back({"LZMA stream header only",
+                     with([](RawPack& p) { p.entries[0].stored.resize(13); }),
                      "entry 1 (\"text.fx\"): the LZMA data"});
 
     // Truncations at every field of the file: each header field, the data area, and every
@@ -475,8 +481,7 @@ TEST(PackFailure, EveryTruncationFailsTheStructuralChecks) {
         if (sound) {
             std::vector<Record> records;
             for (int i = 0; i < h.count; ++i) {
-                records.push_back(
-                    decodeRecord(good.data() + length - (h.count - i) * kRecordSize));
+                records.push_back(decodeRecord(good.data() + length - (h.count - i) * kRecordSize));
             }
             sound = checkDirectory(length, records, &reason);
         }
@@ -509,9 +514,9 @@ TEST(PackLzma, DamagedStreamsNeverPassForAWrongLengthOrReadOutside) {
         std::vector<uint8_t> out(data.size());
         size_t produced = 0;
         std::string error;
-        const bool ok = lzmaDecode(in.data(), in.data() + kLzmaHeaderSize,
-                                   in.size() - kLzmaHeaderSize, out.data(), out.size(),
-                                   &produced, &error);
+        const bool ok =
+            lzmaDecode(in.data(), in.data() + kLzmaHeaderSize, in.size() - kLzmaHeaderSize,
+                       out.data(), out.size(), &produced, &error);
         EXPECT_EQ(ok, produced == data.size()) << "flip at " << at;
         EXPECT_EQ(ok, error.empty()) << "flip at " << at;
     }
