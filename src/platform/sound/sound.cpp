@@ -243,7 +243,13 @@ struct ChannelObject {
         if (stamp != 0) {
             const int64_t elapsedNs = std::max<int64_t>(0, steadyNowNs() - stamp);
             estimate = heard + elapsedNs * rate / 1'000'000'000;
-            estimate = std::min(estimate, handed);
+            // Nobody hears more than the output was given; the silent output's listener is the
+            // clock itself, so there a late wake-up of its thread must not hold the clock back
+            // while decoded frames wait in the ring.
+            int64_t limit = handed;
+            if (silent)
+                limit += static_cast<int64_t>(ring.readAvailable()) / channels;
+            estimate = std::min(estimate, limit);
         }
         reportedFrames = std::max(reportedFrames, estimate);
         return reportedFrames;
@@ -294,6 +300,7 @@ struct ChannelObject {
     int64_t outputHanded = 0;  // the output's own count of frames handed on
 
     SDL_AudioDeviceID device = 0;
+    bool silent = false;  // set before the output starts
     std::thread decoderThread;
     std::thread silentThread;
     int64_t reportedFrames = 0;  // main thread
@@ -587,6 +594,7 @@ Result systemPlaySound(SystemHandle system, SoundHandle sound, bool paused,
         playing->decoderThread = std::thread(decoderLoop, raw);
         if (!object->audioSubsystem || !openDevice(raw)) {
             tellSilentOnce();
+            playing->silent = true;
             playing->silentThread = std::thread(silentLoop, raw);
         }
     } catch (const std::system_error&) {

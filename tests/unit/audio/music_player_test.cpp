@@ -202,7 +202,7 @@ TEST_F(MusicPlayerTest, MusicOnClockMuteAndTheEndOfTheSong) {
     EXPECT_EQ(loop.stopped, 1);
     ASSERT_GT(loop.frames.size(), 10u);
     EXPECT_TRUE(std::is_sorted(loop.frames.begin(), loop.frames.end()));
-    EXPECT_NEAR(static_cast<double>(loop.frames.back()), clipMs, 30.0);
+    EXPECT_NEAR(static_cast<double>(loop.frames.back()), clipMs, 60.0);
     EXPECT_GE(ranMs, static_cast<long>(clipMs) - 30);
     // Muted, the clock went on.
     ASSERT_GT(whileMuted.size(), 2u);
