@@ -108,8 +108,6 @@ int main(int argc, char** argv) {
     }
     const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::path("pack_bench_work");
     fs::create_directories(work);
-    const int cpu = sched_getcpu() >= 0 ? sched_getcpu() : 0;
-    pinToOneCore(cpu);
 
     std::vector<PackInput> inputs;
     uint64_t total = 0;
@@ -151,6 +149,10 @@ int main(int argc, char** argv) {
     }
     std::printf("pack: %.2f MB stored (ratio %.3f), largest entry %.2f MB stored\n\n", stored / 1e6,
                 static_cast<double>(stored) / total, largestStored / 1e6);
+
+    // Writing may use several cores; decoding, on both sides, uses this one.
+    const int cpu = sched_getcpu() >= 0 ? sched_getcpu() : 0;
+    pinToOneCore(cpu);
 
     // Warm the page cache for both sides.
     std::system(("cat '" + packPath + "'" + xzFiles + " > /dev/null").c_str());

@@ -3,8 +3,10 @@
 #include <lzma.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "resources/pack_format.h"
 
@@ -17,6 +19,8 @@ using namespace lv::pack;
 // reader memory).
 constexpr uint32_t kPreset = 9;
 constexpr uint32_t kMinDictionary = 4096;  // bytes, liblzma's minimum
+// Each preset-9 encoder holds about ten times its dictionary; a few at once is plenty.
+constexpr size_t kMaxCompressThreads = 4;
 
 // Readers of the "alone" layout (xz among them) only take a dictionary size of 2^n or
 // 2^n + 2^(n-1); the smallest such size that covers the entry keeps the reader's window small.
@@ -124,29 +128,50 @@ std::vector<uint8_t> buildPack(const std::vector<PackInput>& inputs, std::string
     header.count = static_cast<int16_t>(inputs.size());
     std::vector<uint8_t> file(kHeaderSize);
     encodeHeader(header, file.data());
+    // Entries compress independently, so they are spread over a few threads; each result only
+    // depends on its own input, and the file is assembled in order afterwards.
+    std::vector<std::vector<uint8_t>> packed(inputs.size());
+    std::vector<std::string> failures(inputs.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < inputs.size(); i = next++) {
+            if (!inputs[i].store && !inputs[i].bytes.empty() &&
+                !compressLzma(inputs[i].bytes, &packed[i], &failures[i])) {
+                failures[i] = "entry \"" + inputs[i].name + "\": " + failures[i];
+            }
+        }
+    };
+    const size_t threads = std::min<size_t>(
+        {inputs.size(), std::max(1u, std::thread::hardware_concurrency()), kMaxCompressThreads});
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    for (const std::string& failure : failures) {
+        if (!failure.empty()) {
+            reason = failure;
+            return {};
+        }
+    }
+
     std::vector<Record> records;
     records.reserve(inputs.size());
-    for (const PackInput& input : inputs) {
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const PackInput& input = inputs[i];
         Record record;
         record.size = static_cast<uint32_t>(input.bytes.size());
         record.nameLength = static_cast<int8_t>(input.name.size());
         std::copy(input.name.begin(), input.name.end(), record.name);
-        std::vector<uint8_t> packed;
-        if (!input.store && !input.bytes.empty()) {
-            if (!compressLzma(input.bytes, &packed, &reason)) {
-                reason = "entry \"" + input.name + "\": " + reason;
-                return {};
-            }
-        }
-        if (!packed.empty() && packed.size() < input.bytes.size()) {
+        if (!packed[i].empty() && packed[i].size() < input.bytes.size()) {
             record.method = kMethodLzma;
-            record.storedSize = static_cast<uint32_t>(packed.size());
-            file.insert(file.end(), packed.begin(), packed.end());
+            record.storedSize = static_cast<uint32_t>(packed[i].size());
+            file.insert(file.end(), packed[i].begin(), packed[i].end());
         } else {
             record.method = kMethodStored;
             record.storedSize = record.size;
             file.insert(file.end(), input.bytes.begin(), input.bytes.end());
         }
+        std::vector<uint8_t>().swap(packed[i]);
         records.push_back(record);
     }
     const size_t directory = file.size();
