@@ -114,8 +114,13 @@ public:
           surface_(SurfaceDesc{width, height, format}, 0) {}
 
     ~GlTexture() override {
+        // Once the device is gone its context only waits for its last object; destroying the
+        // context then frees every GL name at once.
+        if (!shared_->deviceAlive) {
+            return;
+        }
         shared_->makeCurrent();
-        if (shared_->deviceAlive && shared_->current == &surface_) {
+        if (shared_->current == &surface_) {
             shared_->current = shared_->backBuffer;
             bindTarget(*shared_->backBuffer);
         }
@@ -238,6 +243,9 @@ public:
                            GL_DYNAMIC_DRAW));
     }
     ~GlVertexBuffer() override {
+        if (!shared_->deviceAlive) {
+            return;
+        }
         shared_->makeCurrent();
         glDeleteBuffers(1, &name_);
     }

@@ -1,6 +1,8 @@
 // Devices on the show's window: an SDL GL context, full screen in the chosen mode when asked.
 #include <SDL.h>
 
+#include <algorithm>
+
 #include "platform/gpu/device.h"
 #include "platform/gpu/gl_context.h"
 #include "platform/gpu/gl_device_impl.h"
@@ -27,6 +29,9 @@ bool enterFullscreen(SDL_Window* window, const WindowDeviceParams& params, std::
         }
         return false;
     }
+    // The window takes the mode's size too, so that a window system that does not resize
+    // full-screen windows by itself (no window manager) still shows the whole picture.
+    SDL_SetWindowSize(window, mode.w, mode.h);
     if (SDL_SetWindowDisplayMode(window, &mode) != 0 ||
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
         if (error) {

@@ -97,6 +97,29 @@ TEST(DeviceCreation, RefusesAnEmptyBackBufferWithAReason) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(DeviceCreation, ObjectsMayOutliveTheirDeviceAndAnotherDeviceFollows) {
+    std::unique_ptr<Texture> texture;
+    std::unique_ptr<VertexBuffer> buffer;
+    {
+        auto first = Device::createHeadless(8, 8);
+        ASSERT_NE(first, nullptr);
+        texture = first->createTexture(4, 4, 1, Usage::RenderTarget, Format::RGBA8);
+        buffer = first->createVertexBuffer(64);
+        ASSERT_NE(texture, nullptr);
+        ASSERT_NE(buffer, nullptr);
+        first->setRenderTarget(texture->surfaceLevel0());
+    }
+    auto second = Device::createHeadless(8, 8);
+    ASSERT_NE(second, nullptr);
+    texture.reset();  // frees nothing of the second device's
+    buffer.reset();
+    second->clear(ClearTarget, 0xff204060u, 1.0f, 0);
+    const auto image = second->readBackBuffer();
+    EXPECT_EQ(image[0], 0x20);
+    EXPECT_EQ(image[1], 0x40);
+    EXPECT_EQ(image[2], 0x60);
+}
+
 TEST_F(DeviceTest, BackBufferDescriptionAndDefaultStates) {
     const SurfaceDesc desc = device_->backBuffer()->desc();
     EXPECT_EQ(desc.width, kWidth);
