@@ -298,6 +298,84 @@ TEST(MeshDecode, ReadsMSZipCompressedFiles) {
     expectColor(d.materials[0].diffuse, {0.8f, 0.5f, 0.1f, 1.0f}, "diffuse");
 }
 
+// The binary flavour: tokens of names, braces and lists of integers and floats.
+class BinaryX {
+public:
+    BinaryX() : bytes_("xof 0303bin 0032") {}
+    BinaryX& name(const std::string& n) {
+        word(1);
+        dword(static_cast<uint32_t>(n.size()));
+        bytes_ += n;
+        return *this;
+    }
+    // A string token ends with the token that follows it in the template (a semicolon here).
+    BinaryX& string(const std::string& text) {
+        word(2);
+        dword(static_cast<uint32_t>(text.size()));
+        bytes_ += text;
+        return word(0x14);
+    }
+    BinaryX& open() { return word(0x0a); }
+    BinaryX& close() { return word(0x0b); }
+    BinaryX& ints(std::initializer_list<uint32_t> values) {
+        word(6);
+        dword(static_cast<uint32_t>(values.size()));
+        for (uint32_t v : values) dword(v);
+        return *this;
+    }
+    BinaryX& floats(std::initializer_list<float> values) {
+        word(7);
+        dword(static_cast<uint32_t>(values.size()));
+        for (float v : values) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &v, 4);
+            dword(bits);
+        }
+        return *this;
+    }
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    BinaryX& word(uint16_t v) {
+        bytes_.push_back(static_cast<char>(v & 0xff));
+        bytes_.push_back(static_cast<char>(v >> 8));
+        return *this;
+    }
+    void dword(uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+    }
+    std::string bytes_;
+};
+
+TEST(MeshDecode, ReadsBinaryFilesTheSameWay) {
+    // handedness.x's triangle, with a second, unused material.
+    BinaryX x;
+    x.name("Mesh").name("tri").open();
+    x.ints({3}).floats({0, 0, 0, 1, 0, 0, 0, 2, 3}).ints({1, 3, 0, 1, 2});
+    x.name("MeshTextureCoords").open().ints({3}).floats({0, 0, 1, 0, 0.25f, 0.75f}).close();
+    x.name("MeshMaterialList").open().ints({2, 1, 0});
+    x.name("Material").open().floats({0.8f, 0.5f, 0.1f, 1, 4, 0, 0, 0, 0, 0, 0});
+    x.name("TextureFilename").open().string("brick.png").close().close();
+    x.name("Material").open().floats({0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0}).close();
+    x.close().close();
+
+    Decoded d = decode(x.bytes());
+    ASSERT_NE(d.mesh, nullptr) << d.error;
+    ASSERT_EQ(d.mesh->subsetCount(), 2u);
+    EXPECT_EQ(d.mesh->subsetFaceCount(1), 0u);
+    auto s0 = triangles(*d.mesh, 0);
+    ASSERT_EQ(s0.size(), 1u);
+    expectTriangle(s0[0], {{{0, 0, 0}, {1, 0, 0}, {0, 2, 3}}});
+    const Vertex& c = d.mesh->vertices().at(d.mesh->subsetIndices(0)[2]);
+    EXPECT_NEAR(c.uv[0], 0.25f, 1e-6f);
+    EXPECT_NEAR(c.uv[1], 0.75f, 1e-6f);
+    ASSERT_EQ(d.materials.size(), 2u);
+    expectColor(d.materials[0].diffuse, {0.8f, 0.5f, 0.1f, 1.0f}, "diffuse");
+    EXPECT_FLOAT_EQ(d.materials[0].power, 4.0f);
+    EXPECT_EQ(d.materials[0].textureFile, "brick.png");
+    expectColor(d.materials[1].diffuse, {0, 0, 1, 1}, "unused material");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Damaged input is an error with a reason, never a crash.
 
