@@ -73,9 +73,9 @@ glsl fragment fs_tunnel {
         } else if (kind < 3.5) {
             // Container shell: painted steel with a lighter band of weathering at the top.
             float weather = smoothstep(0.6, 1.0, local.y) * 0.25;
-            albedo = mix(vec3(0.06, 0.24, 0.42), vec3(0.32, 0.3, 0.26), weather);
-            specular = 0.45;
-            shininess = 16.0;
+            albedo = mix(vec3(0.10, 0.42, 0.62), vec3(0.45, 0.42, 0.36), weather);
+            specular = 0.6;
+            shininess = 20.0;
         } else {
             albedo = vec3(0.16, 0.16, 0.17);
             specular = 0.9;
@@ -88,14 +88,19 @@ glsl fragment fs_tunnel {
         float key = max(dot(n, keyDir), 0.0);
         float falloff = 1.0 / (1.0 + 0.35 * dist * dist);
         vec3 light = g_LightDiffuse1.rgb * g_color.rgb;
-        vec3 diffuse = albedo * (light * (0.35 * key + 1.6 * head * falloff) + vec3(0.05));
+        // A cool fill from below keeps the shadows from going flat brown.
+        float fill = max(-n.y, 0.0) * 0.5 + 0.5 * (1.0 - head);
+        vec3 coolFill = vec3(0.05, 0.09, 0.16) * fill;
+        vec3 diffuse = albedo * (light * (0.35 * key + 1.6 * head * falloff) + vec3(0.04) + coolFill);
         vec3 h = normalize(toEye + keyDir);
         vec3 spec = light * specular * (pow(max(dot(n, toEye), 0.0), shininess) * falloff * 1.5 +
                                         0.4 * pow(max(dot(n, h), 0.0), shininess));
         // The beat washes the surfaces in warm light, strongest close to the camera.
         vec3 flash = albedo * vec3(1.0, 0.7, 0.45) * pulse * 1.2 * falloff;
 
-        vec3 colour = diffuse + spec + flash + emissive;
+        // Cargo catches a rim of the strips' light so it reads against the tube.
+        float rim = kind > 2.5 ? pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.6 : 0.0;
+        vec3 colour = diffuse + spec + flash + emissive + rim * vec3(1.0, 0.7, 0.45);
         float haze = 1.0 - exp(-0.55 * dist);
         o_color = vec4(mix(colour, kHaze * (1.0 + 2.0 * pulse), haze * 0.8), 1.0);
     }
