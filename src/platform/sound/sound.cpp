@@ -198,7 +198,7 @@ struct SoundObject {
 // 16384 frames: about a third of a second at 44.1 kHz, far ahead of any device period.
 constexpr size_t kRingFrames = 16384;
 constexpr size_t kDecodeChunkSamples = 4096;
-constexpr auto kDecoderIdle = std::chrono::milliseconds(4);
+constexpr auto kDecoderIdle = std::chrono::milliseconds(20);
 constexpr int64_t kSilentTickNs = 10'000'000;  // the silent output hands on 10 ms at a time
 
 struct ChannelObject {
@@ -592,7 +592,13 @@ Result systemPlaySound(SystemHandle system, SoundHandle sound, bool paused,
     try {
         ChannelObject* raw = playing.get();
         playing->decoderThread = std::thread(decoderLoop, raw);
-        if (!object->audioSubsystem || !openDevice(raw)) {
+        if (object->audioSubsystem && !openDevice(raw)) {
+            // A driver that loads but opens no device would keep its hot-plug watch running
+            // for nothing.
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            object->audioSubsystem = false;
+        }
+        if (raw->device == 0) {
             tellSilentOnce();
             playing->silent = true;
             playing->silentThread = std::thread(silentLoop, raw);
