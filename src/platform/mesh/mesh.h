@@ -16,6 +16,10 @@
 //    top-level Material object is not resolved reliably;
 //  - the X format has no ambient colour: `ambient` is loaded as (0, 0, 0, 0), specular and
 //    emissive alpha as 1;
+//  - materials are numbered frame by frame, depth first, a frame's own meshes before those of
+//    its child frames; meshes outside any frame come last;
+//  - compressed files are read as one MSZip block after another; files up to one block
+//    (32 KB of text) are what the tests cover;
 //  - a mesh with no material list gets one grey default material (one subset);
 //  - normals and texture coordinates the file does not have are zero (hasNormals() and
 //    hasTexCoords() tell), nothing is generated.
