@@ -1,6 +1,7 @@
 #include "pack_test_support.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -57,6 +58,24 @@ RawEntry storedEntry(const std::string& name, const std::vector<uint8_t>& data) 
     return e;
 }
 
+namespace {
+fs::path scratchRoot() {
+    // The pid keeps two builds running the same test at once apart.
+    return fs::path(testing::TempDir()) / ("lv_pack_tests." + std::to_string(getpid()));
+}
+
+// Each test process removes its scratch folder when its tests are done.
+class ScratchCleanup : public testing::Environment {
+public:
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(scratchRoot(), ec);
+    }
+};
+[[maybe_unused]] testing::Environment* const cleanup =
+    testing::AddGlobalTestEnvironment(new ScratchCleanup);
+}  // namespace
+
 std::string freshDir(const std::string& tag) {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name() + "." + tag;
@@ -64,7 +83,7 @@ std::string freshDir(const std::string& tag) {
         if (c == '/')
             c = '_';
     }
-    const fs::path dir = fs::path(testing::TempDir()) / "lv_pack_tests" / name;
+    const fs::path dir = scratchRoot() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir.string();
