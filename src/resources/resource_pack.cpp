@@ -159,7 +159,7 @@ ResourcePack::ResourcePack(const std::string& path) {
         entry.size = r.size;
         entry.data = new uint8_t[r.size];
         entry.used = 0;
-        // Owned from here on, so the destructor frees it whatever follows.
+        // The pack owns the block from here on; the destructor frees it.
         entries.push_back(entry);
         count = static_cast<int32_t>(entries.size());
 
