@@ -137,26 +137,23 @@ public:
     int rate() const { return rate_; }
     int channels() const { return channels_; }
 
-    // Interleaved native-endian 16-bit samples, whole frames; 0 at the end of the stream (or on
-    // damage past the point of recovery).
+    // Interleaved native-endian 16-bit samples, whole frames (libvorbisfile hands out whole
+    // frames); 0 at the end of the stream or on damage past the point of recovery.
     size_t read(int16_t* destination, size_t maxSamples) {
         const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(channels_);
-        const size_t wantBytes = (maxSamples * sizeof(int16_t)) / frameBytes * frameBytes;
-        size_t gotBytes = 0;
-        while (gotBytes < wantBytes) {
+        const int wantBytes =
+            static_cast<int>((maxSamples * sizeof(int16_t)) / frameBytes * frameBytes);
+        const int bigEndian = std::endian::native == std::endian::big ? 1 : 0;
+        for (;;) {
             int section = 0;
-            const long n = ov_read(&file_, reinterpret_cast<char*>(destination) + gotBytes,
-                                   static_cast<int>(wantBytes - gotBytes),
-                                   std::endian::native == std::endian::big ? 1 : 0, 2, 1, &section);
-            if (n == OV_HOLE)
-                continue;  // a gap in the data: decoding resumes after it
-            if (n <= 0)
-                break;
-            gotBytes += static_cast<size_t>(n);
-            // One packet at a time is enough to keep the caller's ring filled.
-            break;
+            const long n = ov_read(&file_, reinterpret_cast<char*>(destination), wantBytes,
+                                   bigEndian, 2, 1, &section);
+            // A gap in the data: decoding resumes after it.
+            if (n == OV_HOLE) {
+                continue;
+            }
+            return n > 0 ? static_cast<size_t>(n) / sizeof(int16_t) : 0;
         }
-        return gotBytes / sizeof(int16_t);
     }
 
 private:
