@@ -20,7 +20,8 @@
 //    its child frames; meshes outside any frame come last;
 //  - compressed files are read as one MSZip block after another; files up to one block
 //    (32 KB of text) are what the tests cover;
-//  - a mesh with no material list gets one grey default material (one subset);
+//  - a file with no material list at all gets one grey default material (one subset); in a
+//    file with several meshes, a mesh without a material list draws with subset 0;
 //  - normals and texture coordinates the file does not have are zero (hasNormals() and
 //    hasTexCoords() tell), nothing is generated.
 #pragma once
