@@ -3,7 +3,7 @@
 // Nine taps one pixel apart with Gaussian weights (g_bloomSigma pixels); run twice with its
 // other half on the sixteenth-size picture, it spreads the bright parts into a soft halo.
 
-float  g_bloomSigma = 1.6;         // pixels of the picture being blurred
+float  g_bloomSigma = 1.8;         // pixels of the picture being blurred
 float2 g_pixelOffsets[9] = { {0.0, -4.0}, {0.0, -3.0}, {0.0, -2.0},
                             {0.0, -1.0}, {0.0, 0.0}, {0.0, 1.0}, {0.0, 2.0}, {0.0, 3.0}, {0.0, 4.0} };
 float4 g_texelOffsets[9] < string ConvertPixelsToTexels = "g_pixelOffsets"; >;

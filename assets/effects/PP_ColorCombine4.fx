@@ -4,7 +4,7 @@
 // scene picture (the whole scene texture); a soft shoulder then rolls highlights off towards
 // white instead of clipping them flat.
 
-float g_bloomStrength = 0.85;      // share of the glow added to the picture
+float g_bloomStrength = 1.1;       // share of the glow added to the picture
 float g_shoulder = 0.8;            // brightness from which highlights are rolled off
 texture g_txSrcColor;
 texture g_txSceneColor;
