@@ -327,22 +327,21 @@ Image creditLogo(const Font& bold, const Font& light, const std::string& name,
 
 void makeFrameImages(const ContentContext&, std::vector<ContentFile>& out) {
     const Font bold("DejaVuSans-Bold.ttf");
-    const Font light("DejaVuSans-ExtraLight.ttf");
-    const Font book("DejaVuSans.ttf");
+    const Font regular("DejaVuSans.ttf");  // fonts-dejavu-core has no lighter weight
 
     for (int step = 0; step < 8; ++step) {
         char name[16];
         std::snprintf(name, sizeof(name), "load%02d.png", step);
-        out.push_back({name, encodePng(loadingPicture(step, bold, book), false), false});
+        out.push_back({name, encodePng(loadingPicture(step, bold, regular), false), false});
     }
-    out.push_back({"quorvell.png", encodePng(groupLogo(bold, light), true), false});
-    out.push_back({"logo.png", encodePng(titleLogo(bold, light), true), false});
+    out.push_back({"quorvell.png", encodePng(groupLogo(bold, regular), true), false});
+    out.push_back({"logo.png", encodePng(titleLogo(bold, regular), true), false});
     out.push_back(
-        {"osterlin.png", encodePng(creditLogo(bold, book, "osterlin", "code"), true), false});
+        {"osterlin.png", encodePng(creditLogo(bold, regular, "osterlin", "code"), true), false});
     out.push_back(
-        {"dastrune.png", encodePng(creditLogo(bold, book, "dastrune", "music"), true), false});
+        {"dastrune.png", encodePng(creditLogo(bold, regular, "dastrune", "music"), true), false});
     out.push_back(
-        {"vintral.png", encodePng(creditLogo(bold, book, "vintral", "graphics"), true), false});
+        {"vintral.png", encodePng(creditLogo(bold, regular, "vintral", "graphics"), true), false});
 }
 
 const ContentGenerator g("frame-images", 30, makeFrameImages);
