@@ -20,6 +20,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -195,8 +196,8 @@ struct SoundObject {
 // 16384 frames: about a third of a second at 44.1 kHz, far ahead of any device period.
 constexpr size_t kRingFrames = 16384;
 constexpr size_t kDecodeChunkSamples = 4096;
-constexpr auto kDecoderIdle = std::chrono::milliseconds(20);
-constexpr int64_t kSilentTickNs = 10'000'000;  // the silent output hands on 10 ms at a time
+constexpr auto kDecoderMinIdle = std::chrono::microseconds(5000);
+constexpr int64_t kSilentTickNs = 20'000'000;  // the silent output hands on 20 ms at a time
 
 struct ChannelObject {
     ChannelObject(std::shared_ptr<SoundObject> soundObject, SoundHandle soundHandle)
@@ -265,7 +266,11 @@ struct ChannelObject {
     uint32_t positionMs() { return static_cast<uint32_t>(heardNow() * 1000 / rate); }
 
     void stop() {
-        stopRequested.store(true, std::memory_order_release);
+        {
+            std::lock_guard guard(wakeLock);
+            stopRequested.store(true, std::memory_order_release);
+        }
+        wake.notify_all();
         // Closing the device waits for a callback that is running.
         if (device != 0) {
             SDL_CloseAudioDevice(device);
@@ -300,6 +305,8 @@ struct ChannelObject {
     bool silent = false;  // set before the output starts
     std::thread decoderThread;
     std::thread silentThread;
+    std::mutex wakeLock;  // decoder thread and stop() only; never the output
+    std::condition_variable wake;
     int64_t reportedFrames = 0;  // main thread
 };
 
@@ -353,17 +360,29 @@ void reapFinished(Registry& r) {
 
 void decoderLoop(ChannelObject* channel) {
     int16_t chunk[kDecodeChunkSamples];
-    while (!channel->stopRequested.load(std::memory_order_acquire)) {
-        if (channel->ring.writeAvailable() < kDecodeChunkSamples) {
-            std::this_thread::sleep_for(kDecoderIdle);
-            continue;
+    SampleRing& ring = channel->ring;
+    const size_t half = ring.capacity() / 2;
+    for (;;) {
+        // Top the ring up in one go, then sleep until half of it has been played: a handful of
+        // wake-ups a second instead of one per device period.
+        while (ring.writeAvailable() >= kDecodeChunkSamples) {
+            const size_t samples = channel->decoder.read(chunk, kDecodeChunkSamples);
+            if (samples == 0) {
+                channel->decodeDone.store(true, std::memory_order_release);
+                return;
+            }
+            ring.write(chunk, samples);
         }
-        const size_t samples = channel->decoder.read(chunk, kDecodeChunkSamples);
-        if (samples == 0) {
-            channel->decodeDone.store(true, std::memory_order_release);
+        const size_t queued = ring.readAvailable();
+        const int64_t framesAboveHalf =
+            static_cast<int64_t>(queued > half ? queued - half : 0) / channel->channels;
+        const auto wait = std::chrono::microseconds(framesAboveHalf * 1'000'000 / channel->rate);
+        std::unique_lock lock(channel->wakeLock);
+        if (channel->wake.wait_for(lock, std::max(wait, kDecoderMinIdle), [channel] {
+                return channel->stopRequested.load(std::memory_order_acquire);
+            })) {
             return;
         }
-        channel->ring.write(chunk, samples);
     }
 }
 
