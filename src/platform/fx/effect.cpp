@@ -72,7 +72,7 @@ std::string preamble(const ast::EffectSource& source, bool flipY) {
         out += ' ';
         out += p.name;
         if (p.elements > 0)
-            out += "[" + std::to_string(p.elements) + "]";
+            out.append("[").append(std::to_string(p.elements)).append("]");
         out += ";\n";
     }
     for (const ast::Sampler& s : source.samplers) out += "uniform sampler2D " + s.name + ";\n";
@@ -170,12 +170,11 @@ std::string mapLog(const std::string& log, std::string_view fileName, int fallba
         if (!out.empty())
             out += '\n';
         out += fileName;
-        if (splitLogLine(line, &sourceString, &lineNo, &message)) {
-            out += ":" + std::to_string(lineNo < kGeneratedLine ? lineNo : fallbackLine) + ": " +
-                   message;
-        } else {
-            out += ":" + std::to_string(fallbackLine) + ": " + line;
-        }
+        const bool split = splitLogLine(line, &sourceString, &lineNo, &message);
+        out += ':';
+        out += std::to_string(split && lineNo < kGeneratedLine ? lineNo : fallbackLine);
+        out += ": ";
+        out += split ? message : line;
     }
     return out;
 }
@@ -229,14 +228,18 @@ struct Param {
 
 struct Upload {
     GLint location = -1;
+    uint32_t param = 0;   // index into params_ and versions_
     uint32_t offset = 0;  // into values_
     GLsizei count = 0;    // elements, clamped to what the linker kept
     uint32_t components = 0;
+    uint32_t version = 0;  // of the value the program holds; 0 = never uploaded
 };
 
 struct Program {
     GLuint name = 0;
     GLint targetSize = -1;
+    int targetWidth = -1;  // pixels, as last uploaded to fx_targetSize
+    int targetHeight = -1;
     std::vector<Upload> uploads;
 };
 
@@ -405,21 +408,22 @@ public:
         const Param* p = find(param);
         if (p == nullptr || p->type != ast::Type::Float)
             return false;
-        values_[p->offset] = value;
+        store(param, &value, 1, 0);
         return true;
     }
     bool setVector(ParamHandle param, const Vec4f& value) override {
         const Param* p = find(param);
         if (p == nullptr || !isVector(p->type))
             return false;
-        writeVector(*p, 0, value);
+        const float v[4] = {value.x, value.y, value.z, value.w};
+        store(param, v, p->components, 0);
         return true;
     }
     bool setMatrix(ParamHandle param, const float matrix[16]) override {
         const Param* p = find(param);
         if (p == nullptr || p->type != ast::Type::Float4x4 || matrix == nullptr)
             return false;
-        std::copy(matrix, matrix + 16, values_.begin() + p->offset);
+        store(param, matrix, 16, 0);
         return true;
     }
     bool setTexture(ParamHandle param, gpu::Texture* texture) override {
@@ -435,7 +439,10 @@ public:
             (values == nullptr && count > 0)) {
             return false;
         }
-        for (uint32_t i = 0; i < count; ++i) writeVector(*p, i, values[i]);
+        for (uint32_t i = 0; i < count; ++i) {
+            const float v[4] = {values[i].x, values[i].y, values[i].z, values[i].w};
+            store(param, v, p->components, i * p->components);
+        }
         return true;
     }
     bool getFloat(ParamHandle param, float* value) const override {
@@ -489,18 +496,38 @@ public:
         if (index >= t.passCount)
             return false;
         const PassData& pass = passes_[t.firstPass + index];
-        for (const ast::StateValue& s : pass.states) device_.setRenderState(s.state, s.value);
+        // Only real changes reach the device: a redundant GL state call is not free in the
+        // driver, which re-validates its pipeline on the next draw.
+        for (const ast::StateValue& s : pass.states) {
+            if (device_.renderState(s.state) != s.value)
+                device_.setRenderState(s.state, s.value);
+        }
 
-        const Program& program = programs_[pass.program];
-        glUseProgram(program.name);
+        Program& program = programs_[pass.program];
+        // Rebinding the program in use makes Mesa re-validate everything at the next draw, so
+        // it is bound only when another one is current (other code may bind its own).
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        if (static_cast<GLuint>(current) != program.name)
+            glUseProgram(program.name);
         if (program.targetSize >= 0) {
             int w = 0;
             int h = 0;
             gpu::gl::currentTargetSize(device_, &w, &h);
-            glUniform2f(program.targetSize, static_cast<float>(w), static_cast<float>(h));
+            if (w != program.targetWidth || h != program.targetHeight) {
+                glUniform2f(program.targetSize, static_cast<float>(w), static_cast<float>(h));
+                program.targetWidth = w;
+                program.targetHeight = h;
+            }
         }
+        // Every parameter's value as it is now; a program's copy that is already current is not
+        // sent again.
         const float* values = values_.data();
-        for (const Upload& u : program.uploads) {
+        for (Upload& u : program.uploads) {
+            const uint32_t version = versions_[u.param];
+            if (u.version == version)
+                continue;
+            u.version = version;
             const float* v = values + u.offset;
             switch (u.components) {
                 case 1:
@@ -539,8 +566,11 @@ public:
         if (!begun_)
             return;
         const TechniqueData& t = techniques_[active_];
-        for (size_t i = 0; i < t.changed.size(); ++i)
-            device_.setRenderState(t.changed[i], saved_[i]);
+        for (size_t i = 0; i < t.changed.size(); ++i) {
+            if (device_.renderState(t.changed[i]) != saved_[i]) {
+                device_.setRenderState(t.changed[i], saved_[i]);
+            }
+        }
         begun_ = false;
         inPass_ = false;
     }
@@ -555,12 +585,17 @@ private:
         return param == 0 || param > params_.size() ? nullptr : &params_[param - 1];
     }
 
-    // Components the parameter does not have are dropped on write and read back as 0.
-    void writeVector(const Param& p, uint32_t element, const Vec4f& v) {
-        float* dst = values_.data() + p.offset + element * p.components;
-        const float src[4] = {v.x, v.y, v.z, v.w};
-        std::copy(src, src + p.components, dst);
+    // Writes `count` floats at `at` floats into the parameter's value. The version moves only
+    // when a value really changes, so the scenes' habit of setting the same colour or projection
+    // before every draw costs no upload.
+    void store(ParamHandle param, const float* src, uint32_t count, uint32_t at) {
+        float* dst = values_.data() + params_[param - 1].offset + at;
+        if (std::equal(src, src + count, dst))
+            return;
+        std::copy(src, src + count, dst);
+        ++versions_[param - 1];
     }
+    // Components the parameter does not have read back as 0.
     Vec4f readVector(const Param& p, uint32_t element) const {
         const float* src = values_.data() + p.offset + element * p.components;
         float out[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -587,6 +622,9 @@ private:
     std::vector<Param> params_;
     NameMap paramNames_;
     std::vector<float> values_;
+    // Bumped by every write of a parameter: a program is sent a value only when its copy is
+    // older, since GL keeps each program's uniforms (nothing else writes ours).
+    std::vector<uint32_t> versions_;
     std::vector<gpu::Texture*> textures_;  // per parameter; used by texture parameters only
     std::vector<ast::Annotation> annotations_;
     std::vector<SamplerData> samplers_;  // sampler i reads texture unit i
@@ -622,6 +660,7 @@ bool GlEffect::build(const ast::EffectSource& source, std::string_view fileName,
         params_.push_back(std::move(param));
     }
     values_.assign(floats, 0.0f);
+    versions_.assign(params_.size(), 1);
     for (size_t i = 0; i < source.parameters.size(); ++i) {
         const std::vector<float>& initial = source.parameters[i].value;
         std::copy(initial.begin(), initial.end(), values_.begin() + params_[i].offset);
@@ -793,7 +832,8 @@ void GlEffect::resolveUniforms(Program* program) {
                     count = std::min(count, static_cast<GLsizei>(size));
             }
         }
-        program->uploads.push_back(Upload{location, p.offset, count, p.components});
+        program->uploads.push_back(Upload{location, static_cast<uint32_t>(&p - params_.data()),
+                                          p.offset, count, p.components, 0});
     }
     for (uint32_t unit = 0; unit < samplers_.size(); ++unit) {
         GLint location = glGetUniformLocation(program->name, samplers_[unit].name.c_str());

@@ -62,6 +62,10 @@ glsl fragment fs_color {
     out vec4 o_color;
     void main() { o_color = g_color * g_beat * 4.0; }
 }
+glsl fragment fs_color2 {
+    out vec4 o_color;
+    void main() { o_color = opaque((g_color * g_beat * 4.0).rgb); }
+}
 glsl fragment fs_offsets {
     out vec4 o_color;
     void main() { o_color = g_texelOffsets[2]; }
@@ -85,6 +89,9 @@ technique RenderTwoPasses {
 }
 technique RenderPlain {
     pass { vertex = vs_screen; fragment = fs_color; }
+}
+technique RenderPlain2 {
+    pass { vertex = vs_screen; fragment = fs_color2; }
 }
 technique RenderWorld {
     pass { cull = none; vertex = vs_world; fragment = fs_color; }
@@ -202,6 +209,27 @@ TEST_F(EffectTest, ValueSetInsidePassTakesEffectAtNextBeginPass) {
     // The value stays in the effect for the next begin.
     drawTechnique("RenderPlain", 0, 0, 16, kSize);
     EXPECT_EQ(pixel(4, 4), (Rgba{0, 255, 0, 255}));
+}
+
+TEST_F(EffectTest, EveryProgramGetsTheCurrentValues) {
+    // Two programs share g_color; whichever draws must see its latest value, also when it was
+    // changed while the other program was drawing, and also when it goes back to an old value.
+    const Vec4f red{1.0f, 0.0f, 0.0f, 1.0f};
+    const Vec4f green{0.0f, 1.0f, 0.0f, 1.0f};
+    ASSERT_TRUE(effect_->setVector("g_color", red));
+    drawTechnique("RenderPlain", 0, 0, 8, 8);
+    ASSERT_TRUE(effect_->setVector("g_color", green));
+    drawTechnique("RenderPlain2", 8, 0, 16, 8);
+    drawTechnique("RenderPlain", 16, 0, 24, 8);
+    ASSERT_TRUE(effect_->setVector("g_color", red));
+    drawTechnique("RenderPlain2", 24, 0, 32, 8);
+    ASSERT_TRUE(effect_->setVector("g_color", red));  // the same value again
+    drawTechnique("RenderPlain", 0, 8, 8, 16);
+    EXPECT_EQ(pixel(4, 4), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(12, 4), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixel(20, 4), (Rgba{0, 255, 0, 255}));
+    EXPECT_EQ(pixel(28, 4), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(4, 12), (Rgba{255, 0, 0, 255}));
 }
 
 TEST_F(EffectTest, ProtocolMisuseIsRefused) {
