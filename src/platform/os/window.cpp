@@ -314,6 +314,8 @@ void showWindow(Window* window) {
     if (isWindow(window)) {
         SDL_ShowWindow(window->sdl);
         SDL_RaiseWindow(window->sdl);
+        // The show's keys must reach it also where no window manager hands out the focus.
+        SDL_SetWindowInputFocus(window->sdl);
     }
 }
 

@@ -1,0 +1,265 @@
+// Starts a private Xvfb, runs build/lumenvale in it and drives it with xdotool.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const char* const kTitle = "Lumenvale - quorvell 2oo9";
+constexpr int kScreenWidth = 1280;  // pixels
+constexpr int kScreenHeight = 1024;
+
+// A child process that is killed if the test leaves it running.
+class Child {
+public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { kill(); }
+
+    void start(const std::vector<std::string>& argv, const std::string& dir,
+               const std::string& display) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (!dir.empty() && chdir(dir.c_str()) != 0) {
+                _exit(127);
+            }
+            if (!display.empty()) {
+                setenv("DISPLAY", display.c_str(), 1);
+            }
+            std::vector<char*> args;
+            for (const std::string& a : argv) {
+                args.push_back(const_cast<char*>(a.c_str()));
+            }
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+    }
+    // The exit code once the process has ended within `limit`; nullopt if it still runs.
+    std::optional<int> waitFor(Clock::duration limit) {
+        const auto end = Clock::now() + limit;
+        while (!poll() && Clock::now() < end) {
+            std::this_thread::sleep_for(50ms);
+        }
+        return code_;
+    }
+    bool running() { return !poll(); }
+    void kill() {
+        if (pid_ > 0 && !code_) {
+            ::kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
+
+private:
+    // True once the process has ended (its exit code is then in code_).
+    bool poll() {
+        if (code_ || pid_ <= 0) {
+            return true;
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) {
+            return false;
+        }
+        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    std::optional<int> code_;
+};
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return out;
+    }
+    char buffer[256];
+    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
+        out += buffer;
+    }
+    pclose(pipe);
+    return out;
+}
+
+struct Geometry {
+    int width = 0;
+    int height = 0;
+};
+
+class ShowUnderXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(run("command -v Xvfb").empty()) << "Xvfb is not installed";
+        ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed";
+        program_ = std::string(LV_BINARY_DIR) + "/lumenvale";
+        ASSERT_EQ(access(program_.c_str(), X_OK), 0) << program_;
+        ASSERT_EQ(access((std::string(LV_BINARY_DIR) + "/lumenvale.salad").c_str(), R_OK), 0)
+            << "lumenvale.salad is missing from the build folder";
+        startXvfb();
+    }
+
+    // Xvfb picks a free display number itself and writes it to the pipe (-displayfd).
+    void startXvfb() {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const std::string size =
+            std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(),
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        xvfbPid_ = pid;
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display_ = ":" + number;
+    }
+
+    void TearDown() override {
+        show_.kill();
+        if (xvfbPid_ > 0) {
+            ::kill(xvfbPid_, SIGTERM);
+            waitpid(xvfbPid_, nullptr, 0);
+        }
+    }
+
+    std::string xdotool(const std::string& args) {
+        return run("DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null");
+    }
+
+    std::vector<std::string> windowsTitled() {
+        std::istringstream ids(xdotool(std::string("search --name '^") + kTitle + "$'"));
+        std::vector<std::string> out;
+        for (std::string id; ids >> id;) {
+            out.push_back(id);
+        }
+        return out;
+    }
+
+    Geometry geometry(const std::string& id) {
+        const std::string text = xdotool("getwindowgeometry " + id);
+        Geometry g;
+        const size_t at = text.find("Geometry: ");
+        if (at != std::string::npos) {
+            std::sscanf(text.c_str() + at, "Geometry: %dx%d", &g.width, &g.height);
+        }
+        return g;
+    }
+
+    // Waits for a window with the show's title other than `except`.
+    std::optional<std::string> waitForWindow(const std::string& except, Clock::duration limit) {
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end && show_.running()) {
+            for (const std::string& id : windowsTitled()) {
+                if (id != except) {
+                    return id;
+                }
+            }
+            std::this_thread::sleep_for(200ms);
+        }
+        return std::nullopt;
+    }
+
+    void startShow() { show_.start({program_}, LV_BINARY_DIR, display_); }
+
+    std::string program_;
+    std::string display_;
+    pid_t xvfbPid_ = -1;
+    Child show_;
+};
+
+TEST_F(ShowUnderXvfb, ReturnAcceptsTheDialogAndEscapeEndsTheShow) {
+    startShow();
+    const auto dialog = waitForWindow("", 60s);
+    ASSERT_TRUE(dialog.has_value()) << "no setup dialog appeared";
+    const Geometry dialogSize = geometry(*dialog);
+    EXPECT_GT(dialogSize.width, 0);
+    EXPECT_LT(dialogSize.width, kScreenWidth);
+
+    // OK is the default button: the desktop's own mode, full screen, music on.
+    xdotool("key Return");
+    const auto window = waitForWindow(*dialog, 120s);
+    ASSERT_TRUE(window.has_value()) << "no main window appeared";
+    const Geometry size = geometry(*window);
+    EXPECT_EQ(size.width, kScreenWidth);
+    EXPECT_EQ(size.height, kScreenHeight);
+
+    std::this_thread::sleep_for(2s);  // let the loading finish into the main loop
+    xdotool("key Escape");
+    const auto code = show_.waitFor(120s);
+    ASSERT_TRUE(code.has_value()) << "the show did not end after Escape";
+    EXPECT_EQ(*code, 0);
+}
+
+TEST_F(ShowUnderXvfb, WindowedModeOpensAWindowOfTheChosenSize) {
+    startShow();
+    const auto dialog = waitForWindow("", 60s);
+    ASSERT_TRUE(dialog.has_value()) << "no setup dialog appeared";
+    // Tab from OK to Cancel to "Windowed", check it, then Return presses OK.
+    xdotool("key Tab Tab space Return");
+    const auto window = waitForWindow(*dialog, 120s);
+    ASSERT_TRUE(window.has_value()) << "no main window appeared";
+    const Geometry size = geometry(*window);
+    EXPECT_EQ(size.width, kScreenWidth);
+    EXPECT_EQ(size.height, kScreenHeight);
+    std::this_thread::sleep_for(2s);
+    // "m" twice mutes and unmutes; the show goes on until Escape.
+    xdotool("key m m");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(show_.running());
+    xdotool("key Escape");
+    const auto code = show_.waitFor(120s);
+    ASSERT_TRUE(code.has_value()) << "the show did not end after Escape";
+    EXPECT_EQ(*code, 0);
+}
+
+TEST_F(ShowUnderXvfb, CancelEndsWithExitCodeZeroAndNoMainWindow) {
+    startShow();
+    const auto dialog = waitForWindow("", 60s);
+    ASSERT_TRUE(dialog.has_value()) << "no setup dialog appeared";
+    xdotool("key Escape");
+    const auto end = Clock::now() + 60s;
+    bool otherWindow = false;
+    std::optional<int> code;
+    while (!code && Clock::now() < end) {
+        for (const std::string& id : windowsTitled()) {
+            otherWindow = otherWindow || id != *dialog;
+        }
+        code = show_.waitFor(100ms);
+    }
+    ASSERT_TRUE(code.has_value()) << "the show did not end after Cancel";
+    EXPECT_EQ(*code, 0);
+    EXPECT_FALSE(otherWindow) << "a main window appeared after Cancel";
+}
+
+}  // namespace
