@@ -132,6 +132,7 @@ int logoForOrder(int32_t order) {
 }
 
 void assembleShow(LoadingScreen* loading) {
+    // Everything the scenes load from must exist before the first scene is made.
     GraphicsDevice::instance();
     ResourcePack::instance();
     EffectList* list = EffectList::instance();
