@@ -4,10 +4,14 @@
 //
 //   fx_bench [FRAMES]      prints microseconds per draw cycle (default 300 frames)
 //
+// It also runs the same draws with the same uniform changes made straight in GL (no effect
+// layer) as the reference for what the driver alone costs.
+//
 // For the split between our code and the GL driver, run a few frames under callgrind, collecting
-// only the measured frames, and sum the cost by object file (bench/fx/split.py does it):
-//   valgrind --tool=callgrind --toggle-collect='*measureFrames*' --callgrind-out-file=fx.cg
-//   fx_bench 3 python3 bench/fx/split.py fx.cg
+// only the measured frames of the effect path, and sum the cost by object file with split.py:
+//   FX_BENCH_NO_REFERENCE=1 valgrind --tool=callgrind --toggle-collect='*measureFrames*'
+//       --callgrind-out-file=fx.cg fx_bench 3          (one command line)
+//   python3 bench/fx/split.py fx.cg
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <epoxy/gl.h>
 
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
@@ -111,11 +117,44 @@ __attribute__((noinline)) void runFrame(Scene& scene, uint32_t frame) {
     }
 }
 
+// The reference: what the effect does per draw, done by hand in GL on the effect's own program
+// (bound once by the pass), with the uniforms located once.
+void runFrameRawGl(Scene& scene, uint32_t frame) {
+    gpu::Device& device = *scene.device;
+    device.clear(gpu::ClearTarget | gpu::ClearDepth, 0xff000000u, 1.0f, 0);
+    scene.effect->setTechnique("RenderScene");
+    scene.effect->begin(0);
+    scene.effect->beginPass(0);
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    const GLuint p = static_cast<GLuint>(program);
+    const GLint worldView = glGetUniformLocation(p, "g_mWorldView");
+    const GLint proj = glGetUniformLocation(p, "g_mProj");
+    const GLint color = glGetUniformLocation(p, "g_color");
+    const GLint light = glGetUniformLocation(p, "g_lightValue");
+    device.setVertexDeclaration(scene.declaration.get());
+    device.setStreamSource(scene.buffer.get(), 0, sizeof(Vertex));
+    const float white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    for (int a = 0; a < kDraws; ++a) {
+        glUniformMatrix4fv(worldView, 1, GL_TRUE, &scene.worldViews[static_cast<size_t>(a) * 16]);
+        glUniformMatrix4fv(proj, 1, GL_TRUE, scene.proj);
+        glUniform4fv(color, 1, white);
+        glUniform1f(light, static_cast<float>((a + frame) % 300) / 300.0f);
+        device.drawPrimitive(gpu::Primitive::TriangleList, 0, 12);
+    }
+    scene.effect->endPass();
+    scene.effect->end();
+}
+
 // The measured frames, apart from the warm-up so that callgrind can collect them alone.
-__attribute__((noinline)) double measureFrames(Scene& scene, int frames) {
+__attribute__((noinline)) double measureFrames(Scene& scene, int frames, bool raw = false) {
     const auto start = std::chrono::steady_clock::now();
     for (int f = 0; f < frames; ++f) {
-        runFrame(scene, static_cast<uint32_t>(f));
+        if (raw) {
+            runFrameRawGl(scene, static_cast<uint32_t>(f));
+        } else {
+            runFrame(scene, static_cast<uint32_t>(f));
+        }
         scene.device->readBackBuffer();
     }
     const auto end = std::chrono::steady_clock::now();
@@ -169,6 +208,13 @@ int main(int argc, char** argv) {
     const double us = measureFrames(scene, frames);
     std::printf("%d frames x %d draw cycles: %.2f us per cycle (%.2f ms per frame)\n", frames,
                 kDraws, us / (frames * static_cast<double>(kDraws)), us / frames / 1000.0);
+    if (std::getenv("FX_BENCH_NO_REFERENCE") == nullptr) {
+        runFrameRawGl(scene, 0);
+        scene.device->readBackBuffer();
+        const double rawUs = measureFrames(scene, frames, true);
+        std::printf("reference, same draws and uniform changes straight in GL: %.2f us per draw\n",
+                    rawUs / (frames * static_cast<double>(kDraws)));
+    }
     // Something was drawn: the wall covers the middle of the target.
     const std::vector<uint8_t> image = scene.device->readBackBuffer();
     const bool drawn = image[(8 * 16 + 8) * 4] != 0 || image[(8 * 16 + 8) * 4 + 1] != 0;

@@ -18,7 +18,26 @@
 #include "platform/fx/effect_parser.h"
 #include "platform/gpu/gl_access.h"
 
+// FX_GL(call): in debug builds, a GL error after `call` is written to standard error with the
+// call's text and place; release builds run the call alone. It reports and does not stop.
+#ifdef NDEBUG
+#define FX_GL(call) call
+#else
+#define FX_GL(call)                                         \
+    do {                                                    \
+        call;                                               \
+        ::lv::fx::reportGlError(#call, __FILE__, __LINE__); \
+    } while (false)
+#endif
+
 namespace lv::fx {
+
+[[maybe_unused]] static void reportGlError(const char* call, const char* file, int line) {
+    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
+        std::fprintf(stderr, "GL error 0x%04x in %s (%s:%d)\n", e, call, file, line);
+    }
+}
+
 namespace {
 
 // First line number of the declarations generated in front of the effect's own GLSL.
@@ -104,15 +123,15 @@ std::string preamble(const ast::EffectSource& source, bool flipY) {
 std::string infoLog(GLuint object, bool program) {
     GLint length = 0;
     if (program) {
-        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+        FX_GL(glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length));
     } else {
-        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+        FX_GL(glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length));
     }
     std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
     if (program) {
-        glGetProgramInfoLog(object, length, nullptr, log.data());
+        FX_GL(glGetProgramInfoLog(object, length, nullptr, log.data()));
     } else {
-        glGetShaderInfoLog(object, length, nullptr, log.data());
+        FX_GL(glGetShaderInfoLog(object, length, nullptr, log.data()));
     }
     log.resize(std::char_traits<char>::length(log.c_str()));
     while (!log.empty() && (log.back() == '\n' || log.back() == ' ')) log.pop_back();
@@ -188,16 +207,16 @@ GLuint compileStage(GLenum stage, const std::string& preambleText, const ast::Gl
     GLuint shader = glCreateShader(stage);
     const char* ptr = text.c_str();
     GLint length = static_cast<GLint>(text.size());
-    glShaderSource(shader, 1, &ptr, &length);
-    glCompileShader(shader);
+    FX_GL(glShaderSource(shader, 1, &ptr, &length));
+    FX_GL(glCompileShader(shader));
     GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    FX_GL(glGetShaderiv(shader, GL_COMPILE_STATUS, &ok));
     if (ok != GL_TRUE) {
         std::string log = infoLog(shader, false);
         if (log.empty())
             log = "glsl " + block.name + " does not compile";
         *error = mapLog(log, fileName, block.line);
-        glDeleteShader(shader);
+        FX_GL(glDeleteShader(shader));
         return 0;
     }
     return shader;
@@ -308,11 +327,13 @@ class GlEffect final : public Effect {
 public:
     explicit GlEffect(gpu::Device& device) : device_(device) {}
 
+    // The device must still exist: its context holds the programs and samplers.
     ~GlEffect() override {
-        for (const Program& p : programs_) glDeleteProgram(p.name);
-        for (const SamplerData& s : samplers_) glDeleteSamplers(1, &s.object);
+        gpu::gl::makeCurrent(device_);
+        for (const Program& p : programs_) FX_GL(glDeleteProgram(p.name));
+        for (const SamplerData& s : samplers_) FX_GL(glDeleteSamplers(1, &s.object));
         if (blackTexture_ != 0)
-            glDeleteTextures(1, &blackTexture_);
+            FX_GL(glDeleteTextures(1, &blackTexture_));
     }
 
     bool build(const ast::EffectSource& source, std::string_view fileName, std::string* error);
@@ -507,15 +528,16 @@ public:
         // Rebinding the program in use makes Mesa re-validate everything at the next draw, so
         // it is bound only when another one is current (other code may bind its own).
         GLint current = 0;
-        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        FX_GL(glGetIntegerv(GL_CURRENT_PROGRAM, &current));
         if (static_cast<GLuint>(current) != program.name)
-            glUseProgram(program.name);
+            FX_GL(glUseProgram(program.name));
         if (program.targetSize >= 0) {
             int w = 0;
             int h = 0;
             gpu::gl::currentTargetSize(device_, &w, &h);
             if (w != program.targetWidth || h != program.targetHeight) {
-                glUniform2f(program.targetSize, static_cast<float>(w), static_cast<float>(h));
+                FX_GL(
+                    glUniform2f(program.targetSize, static_cast<float>(w), static_cast<float>(h)));
                 program.targetWidth = w;
                 program.targetHeight = h;
             }
@@ -531,30 +553,30 @@ public:
             const float* v = values + u.offset;
             switch (u.components) {
                 case 1:
-                    glUniform1fv(u.location, u.count, v);
+                    FX_GL(glUniform1fv(u.location, u.count, v));
                     break;
                 case 2:
-                    glUniform2fv(u.location, u.count, v);
+                    FX_GL(glUniform2fv(u.location, u.count, v));
                     break;
                 case 3:
-                    glUniform3fv(u.location, u.count, v);
+                    FX_GL(glUniform3fv(u.location, u.count, v));
                     break;
                 case 4:
-                    glUniform4fv(u.location, u.count, v);
+                    FX_GL(glUniform4fv(u.location, u.count, v));
                     break;
                 // The show's matrices are row-major for row vectors (v * M); transposing on
                 // upload makes GLSL's v * M the same product.
                 default:
-                    glUniformMatrix4fv(u.location, u.count, GL_TRUE, v);
+                    FX_GL(glUniformMatrix4fv(u.location, u.count, GL_TRUE, v));
                     break;
             }
         }
         for (uint32_t unit = 0; unit < samplers_.size(); ++unit) {
             const gpu::Texture* texture = textures_[samplers_[unit].textureParam];
             GLuint name = texture != nullptr ? gpu::gl::textureName(texture) : blackTexture_;
-            glActiveTexture(GL_TEXTURE0 + unit);
-            glBindTexture(GL_TEXTURE_2D, name);
-            glBindSampler(unit, samplers_[unit].object);
+            FX_GL(glActiveTexture(GL_TEXTURE0 + unit));
+            FX_GL(glBindTexture(GL_TEXTURE_2D, name));
+            FX_GL(glBindSampler(unit, samplers_[unit].object));
         }
         inPass_ = true;
         return true;
@@ -676,29 +698,28 @@ bool GlEffect::build(const ast::EffectSource& source, std::string_view fileName,
     for (const ast::Sampler& s : source.samplers) {
         SamplerData data;
         data.name = s.name;
-        glGenSamplers(1, &data.object);
-        glSamplerParameteri(data.object, GL_TEXTURE_MIN_FILTER,
-                            static_cast<GLint>(glFilter(s.filter, true)));
-        glSamplerParameteri(data.object, GL_TEXTURE_MAG_FILTER,
-                            static_cast<GLint>(glFilter(s.filter, false)));
-        glSamplerParameteri(data.object, GL_TEXTURE_WRAP_S,
-                            static_cast<GLint>(glAddress(s.address)));
-        glSamplerParameteri(data.object, GL_TEXTURE_WRAP_T,
-                            static_cast<GLint>(glAddress(s.address)));
+        FX_GL(glGenSamplers(1, &data.object));
+        const auto minFilter = static_cast<GLint>(glFilter(s.filter, true));
+        const auto magFilter = static_cast<GLint>(glFilter(s.filter, false));
+        const auto address = static_cast<GLint>(glAddress(s.address));
+        FX_GL(glSamplerParameteri(data.object, GL_TEXTURE_MIN_FILTER, minFilter));
+        FX_GL(glSamplerParameteri(data.object, GL_TEXTURE_MAG_FILTER, magFilter));
+        FX_GL(glSamplerParameteri(data.object, GL_TEXTURE_WRAP_S, address));
+        FX_GL(glSamplerParameteri(data.object, GL_TEXTURE_WRAP_T, address));
         data.textureParam = paramNames_.find(s.texture)->second;
         samplers_.push_back(data);
     }
     if (!samplers_.empty()) {
         // Unit 0's previous binding is put back so building an effect leaves GL as it found it.
         GLint previous = 0;
-        glActiveTexture(GL_TEXTURE0);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-        glGenTextures(1, &blackTexture_);
-        glBindTexture(GL_TEXTURE_2D, blackTexture_);
+        FX_GL(glActiveTexture(GL_TEXTURE0));
+        FX_GL(glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous));
+        FX_GL(glGenTextures(1, &blackTexture_));
+        FX_GL(glBindTexture(GL_TEXTURE_2D, blackTexture_));
         const uint8_t zero[4] = {0, 0, 0, 0};
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+        FX_GL(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero));
+        FX_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0));
+        FX_GL(glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous)));
     }
 
     // Annotations of passes follow those of parameters in the same table, so one handle space
@@ -734,7 +755,7 @@ bool GlEffect::build(const ast::EffectSource& source, std::string_view fileName,
 bool GlEffect::linkPrograms(const ast::EffectSource& source, std::string_view fileName,
                             std::string* error) {
     GLint clipOrigin = GL_LOWER_LEFT;
-    glGetIntegerv(GL_CLIP_ORIGIN, &clipOrigin);
+    FX_GL(glGetIntegerv(GL_CLIP_ORIGIN, &clipOrigin));
     const std::string prefix = preamble(source, clipOrigin != GL_UPPER_LEFT);
 
     // Each stage compiles once however many passes use it; each vertex/fragment pair links once.
@@ -742,7 +763,7 @@ bool GlEffect::linkPrograms(const ast::EffectSource& source, std::string_view fi
     std::vector<std::pair<std::pair<const ast::GlslBlock*, const ast::GlslBlock*>, uint32_t>>
         linked;
     auto cleanup = [&]() {
-        for (auto& entry : shaders) glDeleteShader(entry.second);
+        for (auto& entry : shaders) FX_GL(glDeleteShader(entry.second));
     };
     auto stage = [&](GLenum kind, const ast::GlslBlock* block) -> GLuint {
         auto it = shaders.find(block);
@@ -755,7 +776,7 @@ bool GlEffect::linkPrograms(const ast::EffectSource& source, std::string_view fi
     };
 
     GLint previousProgram = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
+    FX_GL(glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram));
     size_t passIndex = 0;
     for (const ast::Technique& t : source.techniques) {
         for (const ast::Pass& p : t.passes) {
@@ -772,28 +793,28 @@ bool GlEffect::linkPrograms(const ast::EffectSource& source, std::string_view fi
             GLuint fragment = vertex != 0 ? stage(GL_FRAGMENT_SHADER, fs) : 0;
             if (vertex == 0 || fragment == 0) {
                 cleanup();
-                glUseProgram(static_cast<GLuint>(previousProgram));
+                FX_GL(glUseProgram(static_cast<GLuint>(previousProgram)));
                 return false;
             }
             Program program;
             program.name = glCreateProgram();
-            glAttachShader(program.name, vertex);
-            glAttachShader(program.name, fragment);
+            FX_GL(glAttachShader(program.name, vertex));
+            FX_GL(glAttachShader(program.name, fragment));
             for (const auto& a : kAttributes)
-                glBindAttribLocation(program.name, a.location, a.name);
-            glBindFragDataLocation(program.name, 0, "o_color");
-            glLinkProgram(program.name);
-            glDetachShader(program.name, vertex);
-            glDetachShader(program.name, fragment);
+                FX_GL(glBindAttribLocation(program.name, a.location, a.name));
+            FX_GL(glBindFragDataLocation(program.name, 0, "o_color"));
+            FX_GL(glLinkProgram(program.name));
+            FX_GL(glDetachShader(program.name, vertex));
+            FX_GL(glDetachShader(program.name, fragment));
             GLint ok = GL_FALSE;
-            glGetProgramiv(program.name, GL_LINK_STATUS, &ok);
+            FX_GL(glGetProgramiv(program.name, GL_LINK_STATUS, &ok));
             if (ok != GL_TRUE) {
                 *error = std::string(fileName) + ":" + std::to_string(p.line) + ": vertex '" +
                          p.vertex + "' and fragment '" + p.fragment +
                          "' do not link: " + infoLog(program.name, true);
-                glDeleteProgram(program.name);
+                FX_GL(glDeleteProgram(program.name));
                 cleanup();
-                glUseProgram(static_cast<GLuint>(previousProgram));
+                FX_GL(glUseProgram(static_cast<GLuint>(previousProgram)));
                 return false;
             }
             resolveUniforms(&program);
@@ -804,13 +825,13 @@ bool GlEffect::linkPrograms(const ast::EffectSource& source, std::string_view fi
         }
     }
     cleanup();
-    glUseProgram(static_cast<GLuint>(previousProgram));
+    FX_GL(glUseProgram(static_cast<GLuint>(previousProgram)));
     return true;
 }
 
 // Locations, array sizes the linker kept, and the fixed unit of every sampler.
 void GlEffect::resolveUniforms(Program* program) {
-    glUseProgram(program->name);
+    FX_GL(glUseProgram(program->name));
     program->targetSize = glGetUniformLocation(program->name, "fx_targetSize");
     for (const Param& p : params_) {
         if (p.type == ast::Type::Texture)
@@ -824,10 +845,10 @@ void GlEffect::resolveUniforms(Program* program) {
             GLuint index = GL_INVALID_INDEX;
             std::string element0 = p.name + "[0]";
             const char* names[] = {element0.c_str()};
-            glGetUniformIndices(program->name, 1, names, &index);
+            FX_GL(glGetUniformIndices(program->name, 1, names, &index));
             if (index != GL_INVALID_INDEX) {
                 GLint size = 0;
-                glGetActiveUniformsiv(program->name, 1, &index, GL_UNIFORM_SIZE, &size);
+                FX_GL(glGetActiveUniformsiv(program->name, 1, &index, GL_UNIFORM_SIZE, &size));
                 if (size > 0)
                     count = std::min(count, static_cast<GLsizei>(size));
             }
@@ -838,7 +859,7 @@ void GlEffect::resolveUniforms(Program* program) {
     for (uint32_t unit = 0; unit < samplers_.size(); ++unit) {
         GLint location = glGetUniformLocation(program->name, samplers_[unit].name.c_str());
         if (location >= 0)
-            glUniform1i(location, static_cast<GLint>(unit));
+            FX_GL(glUniform1i(location, static_cast<GLint>(unit)));
     }
 }
 
