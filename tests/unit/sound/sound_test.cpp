@@ -265,6 +265,23 @@ TEST(SoundStreams, RefusesDataThatIsNotOggVorbis) {
     EXPECT_EQ(lv::sound::systemGetVersion(system, &version), Result::InvalidHandle);
 }
 
+TEST(SoundStreams, APlayOnABusySystemTakesOverTheOldestChannel) {
+    useSilentOutput();
+    const lv::test::OggClip clip = lv::test::makeOggClip(0.4);
+    ASSERT_EQ(clip.error, "");
+    Player player(clip.ogg);
+    ChannelHandle first = 0, second = 0;
+    ASSERT_EQ(lv::sound::systemPlaySound(player.system, player.sound, false, &first), Result::Ok);
+    ASSERT_EQ(lv::sound::systemPlaySound(player.system, player.sound, false, &second), Result::Ok);
+    bool playing = true;
+    EXPECT_EQ(lv::sound::channelIsPlaying(first, &playing), Result::ChannelStolen);
+    EXPECT_FALSE(playing);
+    EXPECT_EQ(lv::sound::channelIsPlaying(second, &playing), Result::Ok);
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(lv::sound::systemPlaySound(player.system, player.sound, true, &second),
+              Result::BadParameter);
+}
+
 TEST(SoundStreams, KeepsItsOwnCopyAndDecodesLikeTheReference) {
     useSilentOutput();
     const lv::test::OggClip clip = lv::test::makeOggClip(0.4);
