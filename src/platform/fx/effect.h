@@ -20,7 +20,8 @@
 //  - Values live in the effect and reach GL at beginPass: a value set between beginPass and
 //    endPass takes effect at the next beginPass.
 //  - A texture parameter set to nullptr (or never set) leaves its sampler unbound (it reads 0).
-//  - An effect belongs to the device it was made on and must be destroyed before it.
+//  - An effect belongs to the device it was made on and must be destroyed before it; a texture
+//    set on an effect must live while it stays set.
 #pragma once
 
 #include <cstddef>
