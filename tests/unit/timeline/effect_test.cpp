@@ -29,8 +29,10 @@ const std::string kBlackClear = "clear 3 FF000000 1.0 0";
 class Scene : public Effect {
 public:
     Scene(uint32_t start, uint32_t end, const char* label) { initWindow(start, end, label); }
-    ~Scene() override { events.push_back(std::string("delete ") + name); }
-    void render() override { events.push_back(std::string("render ") + name); }
+    ~Scene() override { events.push_back("delete " + label()); }
+    void render() override { events.push_back("render " + label()); }
+    // A full 32-byte name carries no terminator.
+    std::string label() const { return std::string(name, strnlen(name, sizeof(name))); }
 };
 
 class Timeline : public ::testing::Test {
