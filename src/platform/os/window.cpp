@@ -213,10 +213,9 @@ void quit() {
     }
     s.windows.clear();
     s.queue.clear();
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    }
-    SDL_Quit();
+    // The connection to the display stays open until the process ends: closing it unloads the
+    // GL driver, and a leak checker at exit could then no longer tell the driver's own
+    // allocations from ours.
 }
 
 void* nativeWindowHandle(Window* window) {

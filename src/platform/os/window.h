@@ -15,7 +15,7 @@
 //    X11 depth-24 mode is a 32-bit mode), the desktop size, the cursor's visibility.
 // Not supported: child windows, menus, painting messages, mouse messages to show windows.
 //
-// The video subsystem starts on the first call that needs it; quit() ends it.
+// The video subsystem starts on the first call that needs it and lasts until the process ends.
 #pragma once
 
 #include <cstdint>
@@ -158,7 +158,8 @@ Size desktopSize();
 // Starts the video subsystem if it is not running; false (with the reason on standard error)
 // where there is no display.
 bool initVideo();
-// Destroys the windows that remain (without messages) and ends the video subsystem.
+// Destroys the windows that remain (without messages). The display connection itself closes
+// with the process.
 void quit();
 
 }  // namespace lv::os
