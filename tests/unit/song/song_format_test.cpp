@@ -79,8 +79,9 @@ TEST(SongFormat, SequencesRepeatAndFillTheirPattern) {
     EXPECT_EQ(chord->notes, (std::vector<float>{57.0f, 60.0f, 64.0f}));
     EXPECT_EQ(chord->lengthRows, 4);  // rows 4..7, until the next note on row 8
     for (const song::NoteEvent& ev : s.events) {
-        if (ev.track == 5)
-            EXPECT_NEAR(ev.volume, 50.0f / 99.0f, 1e-6f);
+        if (ev.track != 5)
+            continue;
+        EXPECT_NEAR(ev.volume, 50.0f / 99.0f, 1e-6f);
     }
     for (size_t i = 1; i < s.events.size(); ++i) EXPECT_LE(s.events[i - 1].row, s.events[i].row);
 

@@ -18,22 +18,24 @@ SongContent buildSongContent(const Song& song) {
 
 std::vector<uint8_t> wavBytes(const std::vector<float>& x, int sampleRate) {
     const uint32_t dataBytes = static_cast<uint32_t>(x.size() * 2);
-    std::vector<uint8_t> out;
-    out.reserve(44 + dataBytes);
+    std::vector<uint8_t> out(44 + static_cast<size_t>(dataBytes));
+    size_t at = 0;
     auto u32 = [&](uint32_t v) {
-        for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(v >> (8 * b)));
+        for (int b = 0; b < 4; ++b) out[at++] = static_cast<uint8_t>(v >> (8 * b));
     };
     auto u16 = [&](uint16_t v) {
-        out.push_back(static_cast<uint8_t>(v));
-        out.push_back(static_cast<uint8_t>(v >> 8));
+        out[at++] = static_cast<uint8_t>(v);
+        out[at++] = static_cast<uint8_t>(v >> 8);
     };
-    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    auto tag = [&](const char* t) {
+        for (int b = 0; b < 4; ++b) out[at++] = static_cast<uint8_t>(t[b]);
+    };
     tag("RIFF");
     u32(36 + dataBytes);
     tag("WAVE");
     tag("fmt ");
     u32(16);
-    u16(1);
+    u16(1);  // PCM
     u16(2);
     u32(static_cast<uint32_t>(sampleRate));
     u32(static_cast<uint32_t>(sampleRate) * 4);

@@ -339,7 +339,8 @@ struct SubtractiveVoice : Voice {
     float spreadL[3], spreadR[3];
     Osc sub;
     float subInc = 0.0f, subAmt = 0.0f, squareAmt = 0.0f;
-    Svf lpL1, lpL2, lpR1, lpR2, hpL, hpR, hp2L;
+    Svf lpL1, lpL2, lpR1, lpR2, hpL, hpR, hp2L, hp2R;
+    bool fourPoleHp = false;
     Adsr amp;
     float fenv = 1.0f, fenvK, envOct, drive, driveNorm, vol, gain;
     float vibrato = 0.0f, lfoPhase = 0.0f, lfoInc = 0.0f, lfoDepth = 0.0f;
@@ -390,11 +391,13 @@ struct SubtractiveVoice : Voice {
             windAmt = 0.35f;
             windBp.set(900.0f, 0.5f, kFs);
         }
-        // The kick owns the sub band: the bass lives above it (four poles at 75 Hz), which also
-        // keeps its note starts from reading as kicks.
-        hpL.set(k == Kind::Bass ? 75.0f : 120.0f, 0.0f, kFs);
+        // The kick owns the sub band: the bass and the drone live above it (four poles at 85 and
+        // 100 Hz), which also keeps their notes from reading as kicks.
+        hpL.set(k == Kind::Bass ? 85.0f : k == Kind::Drone ? 100.0f : 120.0f, 0.0f, kFs);
         hpR = hpL;
         hp2L = hpL;
+        hp2R = hpL;
+        fourPoleHp = k == Kind::Bass || k == Kind::Drone;
         amp.init(n.p[kAttack], n.p[kDecay], n.p[kSustain], n.p[kRelease], n.gate);
         fenvK = decayCoef(std::max(n.p[kDecay], 0.005f));
         envOct = n.p[kEnv];
@@ -458,9 +461,15 @@ struct SubtractiveVoice : Voice {
                 sr += s;
             }
             sl = hpL.high(sl);
-            if (kind == Kind::Bass)
+            if (fourPoleHp)
                 sl = hp2L.high(sl);
-            sr = stereo ? hpR.high(sr) : sl;
+            if (stereo) {
+                sr = hpR.high(sr);
+                if (fourPoleHp)
+                    sr = hp2R.high(sr);
+            } else {
+                sr = sl;
+            }
             if (drive > 0.0f) {
                 sl = softClip(sl * (1.0f + drive)) * driveNorm * 0.9f;
                 sr = softClip(sr * (1.0f + drive)) * driveNorm * 0.9f;
@@ -750,6 +759,17 @@ struct Reverb {
     }
 };
 
+// One-pole DC blocker at about 3 Hz: removes offset without turning the kick's phase.
+struct DcBlocker {
+    float x1 = 0.0f, y1 = 0.0f;
+    LV_SYNTH_HOT float run(float x) {
+        float y = x - x1 + 0.99957f * y1;
+        x1 = x;
+        y1 = y;
+        return y;
+    }
+};
+
 // Gain reduction shape of the side-chain after a kick (0 = none, 1 = full depth).
 float duckShape(float t) {
     if (t < 0.0f)
@@ -854,6 +874,7 @@ LV_SYNTH_HOT std::vector<float> renderSong(const Song& song, RenderStats* stats)
     Svf dcL, dcR;
     dcL.set(22.0f, 0.0f, kFs);
     dcR = dcL;
+    DcBlocker dc2L, dc2R;
 
     float sendDL[kBlock], sendDR[kBlock], sendRL[kBlock], sendRR[kBlock];
     float retL[kBlock], retR[kBlock], duck[kBlock];
@@ -976,6 +997,9 @@ LV_SYNTH_HOT std::vector<float> renderSong(const Song& song, RenderStats* stats)
             float r =
                 softClip(dcR.high(o[2 * i + 1] + retR[i] * d) * song.masterGain * invCeiling) *
                 ceiling;
+            // Clipping the kick's asymmetric first lobe leaves a little DC, removed after it.
+            l = dc2L.run(l);
+            r = dc2R.run(r);
             o[2 * i] = l;
             o[2 * i + 1] = r;
             peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
