@@ -75,9 +75,24 @@ Decoded decodeOgg(const std::vector<uint8_t>& ogg) {
     return d;
 }
 
+std::vector<uint8_t> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
+}
+
+std::string toolOutputDir() {
+    return std::string(LV_BINARY_DIR) + "/content/";
+}
+
+// The files under test. The default build has already made them with the content tool (ctest
+// runs every case in a process of its own, so rendering here would cost a render per case);
+// without them, this process renders the song itself.
 struct Generated {
     song::Song song;
-    song::SongContent content;
+    std::vector<uint8_t> ogg;
+    std::vector<uint8_t> patterns;
+    bool fromTool = false;
     Decoded decoded;
 };
 
@@ -85,17 +100,18 @@ const Generated& generated() {
     static const Generated g = [] {
         Generated r;
         r.song = song::loadShowSong(std::string(LV_SOURCE_DIR) + "/assets");
-        r.content = song::buildSongContent(r.song);
-        r.decoded = decodeOgg(r.content.ogg);
+        r.ogg = readFile(toolOutputDir() + song::kOggEntryName);
+        r.patterns = readFile(toolOutputDir() + song::kPatternEntryName);
+        r.fromTool = !r.ogg.empty() && !r.patterns.empty();
+        if (!r.fromTool) {
+            song::SongContent c = song::buildSongContent(r.song);
+            r.ogg = std::move(c.ogg);
+            r.patterns = std::move(c.patterns);
+        }
+        r.decoded = decodeOgg(r.ogg);
         return r;
     }();
     return g;
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>());
 }
 
 // ---- kick onsets --------------------------------------------------------------------------
@@ -138,7 +154,7 @@ std::vector<float> lowBandEnvelope(const std::vector<float>& x, double rate) {
 
 TEST(SongContent, PatternDataHoldsTheShowsTimings) {
     const Generated& g = generated();
-    const std::vector<uint8_t>& bytes = g.content.patterns;
+    const std::vector<uint8_t>& bytes = g.patterns;
     ASSERT_EQ(bytes.size(), kPatternDataSize);
     PatternSync sync(bytes.data(), bytes.size());  // refuses bad row counts or pattern numbers
 
@@ -166,7 +182,7 @@ TEST(SongContent, PatternDataHoldsTheShowsTimings) {
 
 TEST(SongContent, EveryStruckRowTriggersItsCodeAndNothingElseDoes) {
     const Generated& g = generated();
-    PatternSync sync(g.content.patterns.data(), g.content.patterns.size());
+    PatternSync sync(g.patterns.data(), g.patterns.size());
     std::set<std::pair<int32_t, int>> struck;  // (absolute row, code)
     for (const song::NoteEvent& ev : g.song.events)
         struck.insert({ev.row, g.song.instruments[ev.instrument].number - 1});
@@ -292,18 +308,16 @@ TEST(SongContent, KicksInTheDecodedAudioFallOnCodeZeroRows) {
 
 TEST(SongContent, SameSourcesGiveIdenticalBytes) {
     const Generated& g = generated();
+    if (!g.fromTool)
+        GTEST_SKIP() << "the content tool has not run into " << toolOutputDir();
+    // This test's own build of the song sources against the content tool's files.
+    song::SongContent mine = song::buildSongContent(g.song);
+    EXPECT_TRUE(mine.ogg == g.ogg) << "the content tool's Ogg differs from this build's";
+    EXPECT_TRUE(mine.patterns == g.patterns);
     // Encoding is a pure function of the samples.
-    std::vector<uint8_t> again = song::encodeOggVorbis(g.content.samples, song::kSampleRate,
-                                                       song::kOggQuality, g.song.title);
-    EXPECT_TRUE(again == g.content.ogg);
-    // The content tool of this build made the pack's files from the same sources.
-    std::string dir = std::string(LV_BINARY_DIR) + "/content/";
-    std::vector<uint8_t> toolOgg = readFile(dir + song::kOggEntryName);
-    std::vector<uint8_t> toolPatterns = readFile(dir + song::kPatternEntryName);
-    if (toolOgg.empty() || toolPatterns.empty())
-        GTEST_SKIP() << "the content tool has not run in " << dir;
-    EXPECT_TRUE(toolOgg == g.content.ogg) << "the content tool's Ogg differs from this build's";
-    EXPECT_TRUE(toolPatterns == g.content.patterns);
+    std::vector<uint8_t> again =
+        song::encodeOggVorbis(mine.samples, song::kSampleRate, song::kOggQuality, g.song.title);
+    EXPECT_TRUE(again == mine.ogg);
 }
 
 }  // namespace
