@@ -875,11 +875,16 @@ LV_SYNTH_HOT std::vector<float> renderSong(const Song& song, RenderStats* stats)
     dcL.set(22.0f, 0.0f, kFs);
     dcR = dcL;
     DcBlocker dc2L, dc2R;
+    Svf airL, airR;
+    airL.set(16000.0f, 0.0f, kFs);
+    airR = airL;
 
     float sendDL[kBlock], sendDR[kBlock], sendRL[kBlock], sendRR[kBlock];
     float retL[kBlock], retR[kBlock], duck[kBlock];
     const float ceiling = dbToGain(song.ceilingDb + 2.0f), invCeiling = 1.0f / ceiling;
     std::array<Voice*, kSongTracks> lastHat{};
+    std::vector<std::array<std::array<float, 2>, kParamCount>> ctlCache(instCount);
+    std::vector<int32_t> cachedRow(instCount, -1);
     size_t nextEvent = 0;
     size_t nextKick = 0;
     int64_t lastKick = -(1 << 30);
@@ -937,11 +942,16 @@ LV_SYNTH_HOT std::vector<float> renderSong(const Song& song, RenderStats* stats)
             auto& list = voices[k];
             if (list.empty())
                 continue;
-            auto ctl = [&](int p) {
-                float a = song.paramAt(static_cast<int>(k), p, row);
-                float b = song.paramAt(static_cast<int>(k), p, row + 1);
-                return a + (b - a) * frac;
-            };
+            // Parameter values at this row and the next, fetched once per row.
+            auto& cache = ctlCache[k];
+            if (cachedRow[k] != row) {
+                cachedRow[k] = row;
+                for (int p : {kCutoff, kReso, kLevel, kPan, kDuck, kReverb, kDelay}) {
+                    cache[p][0] = song.paramAt(static_cast<int>(k), p, row);
+                    cache[p][1] = song.paramAt(static_cast<int>(k), p, row + 1);
+                }
+            }
+            auto ctl = [&](int p) { return cache[p][0] + (cache[p][1] - cache[p][0]) * frac; };
             Ctrl c;
             c.cutoff = ctl(kCutoff);
             c.reso = ctl(kReso);
@@ -998,8 +1008,10 @@ LV_SYNTH_HOT std::vector<float> renderSong(const Song& song, RenderStats* stats)
                 softClip(dcR.high(o[2 * i + 1] + retR[i] * d) * song.masterGain * invCeiling) *
                 ceiling;
             // Clipping the kick's asymmetric first lobe leaves a little DC, removed after it.
-            l = dc2L.run(l);
-            r = dc2R.run(r);
+            // Nothing above 16 kHz: the codec drops most of it anyway, and the clipper's
+            // harmonics up there are what makes decoded peaks overshoot.
+            l = airL.low(dc2L.run(l));
+            r = airR.low(dc2R.run(r));
             o[2 * i] = l;
             o[2 * i + 1] = r;
             peak = std::max(peak, std::max(std::fabs(l), std::fabs(r)));
