@@ -277,6 +277,7 @@ intptr_t dialogBox(const DialogTemplate& dialogTemplate, DialogProcedure procedu
                 model.init();
                 SDL_ShowWindow(gl.window);
                 SDL_RaiseWindow(gl.window);
+                SDL_SetWindowInputFocus(gl.window);
                 const Uint32 windowId = SDL_GetWindowID(gl.window);
                 bool focusAsked = false;
                 while (!model.ended()) {

@@ -35,6 +35,7 @@ struct State {
     bool quitPosted = false;
     int quitCode = 0;
     int cursorCount = 0;
+    Window* lastShown = nullptr;  // where keys go when the window system names no window
 };
 
 State& state() {
@@ -49,6 +50,16 @@ Window* findBySdlId(Uint32 id) {
         }
     }
     return nullptr;
+}
+
+// Keys carry the window that has SDL's keyboard focus. Where no window manager hands out the
+// focus (a bare X server), SDL may not know one; the keys are then the last shown window's.
+Window* keyTarget(Uint32 id) {
+    if (Window* window = findBySdlId(id)) {
+        return window;
+    }
+    Window* last = state().lastShown;
+    return id == 0 && last != nullptr && !last->destroying ? last : nullptr;
 }
 
 }  // namespace
@@ -137,7 +148,7 @@ void translateEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
-            Window* window = findBySdlId(event.key.windowID);
+            Window* window = keyTarget(event.key.windowID);
             const uint32_t vk = virtualKeyFromSdl(event.key.keysym.sym);
             if (window == nullptr || vk == 0) {
                 return;
@@ -149,7 +160,7 @@ void translateEvent(const SDL_Event& event) {
             return;
         }
         case SDL_TEXTINPUT: {
-            Window* window = findBySdlId(event.text.windowID);
+            Window* window = keyTarget(event.text.windowID);
             if (window != nullptr) {
                 queueCharacters(window, event.text.text);
             }
@@ -213,6 +224,7 @@ void quit() {
     }
     s.windows.clear();
     s.queue.clear();
+    s.lastShown = nullptr;
     // The connection to the display stays open until the process ends: closing it unloads the
     // GL driver, and a leak checker at exit could then no longer tell the driver's own
     // allocations from ours.
@@ -282,6 +294,9 @@ void destroyWindow(Window* window) {
     window->destroying = true;
     window->procedure(window, MsgDestroy, 0, 0);
     State& s = state();
+    if (s.lastShown == window) {
+        s.lastShown = nullptr;
+    }
     // Messages still queued for it would reach a window that is gone.
     std::erase_if(s.queue, [window](const QueuedMessage& m) { return m.window == window; });
     SDL_DestroyWindow(window->sdl);
@@ -315,6 +330,7 @@ void showWindow(Window* window) {
         SDL_RaiseWindow(window->sdl);
         // The show's keys must reach it also where no window manager hands out the focus.
         SDL_SetWindowInputFocus(window->sdl);
+        state().lastShown = window;
     }
 }
 

@@ -1,7 +1,6 @@
 // Starts a private Xvfb, runs build/lumenvale in it and drives it with xdotool.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +13,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "../support/xvfb.h"
 
 namespace {
 
@@ -86,20 +87,6 @@ private:
     std::optional<int> code_;
 };
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return out;
-    }
-    char buffer[256];
-    while (std::fgets(buffer, sizeof(buffer), pipe) != nullptr) {
-        out += buffer;
-    }
-    pclose(pipe);
-    return out;
-}
-
 struct Geometry {
     int width = 0;
     int height = 0;
@@ -108,57 +95,27 @@ struct Geometry {
 class ShowUnderXvfb : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(run("command -v Xvfb").empty()) << "Xvfb is not installed";
-        ASSERT_FALSE(run("command -v xdotool").empty()) << "xdotool is not installed";
+        ASSERT_TRUE(lv::e2e::haveCommand("Xvfb")) << "Xvfb is not installed";
+        ASSERT_TRUE(lv::e2e::haveCommand("xdotool")) << "xdotool is not installed";
         program_ = std::string(LV_BINARY_DIR) + "/lumenvale";
         ASSERT_EQ(access(program_.c_str(), X_OK), 0) << program_;
         ASSERT_EQ(access((std::string(LV_BINARY_DIR) + "/lumenvale.salad").c_str(), R_OK), 0)
             << "lumenvale.salad is missing from the build folder";
-        startXvfb();
-    }
-
-    // Xvfb picks a free display number itself and writes it to the pipe (-displayfd).
-    void startXvfb() {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const std::string size =
-            std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-        pid_t pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(),
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        xvfbPid_ = pid;
-        std::string number;
-        char c = 0;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        close(fds[0]);
-        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-        display_ = ":" + number;
+        ASSERT_TRUE(xvfb_.start(kScreenWidth, kScreenHeight)) << "Xvfb did not start";
     }
 
     void TearDown() override {
         show_.kill();
-        if (xvfbPid_ > 0) {
-            ::kill(xvfbPid_, SIGTERM);
-            waitpid(xvfbPid_, nullptr, 0);
-        }
+        xvfb_.stop();
     }
 
-    std::string xdotool(const std::string& args) {
-        return run("DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null");
-    }
+    std::string xdotool(const std::string& args) { return xvfb_.xdotool(args); }
 
+    // Mapped windows only: a key pressed at a window that is not on the screen yet is lost, as
+    // it would be for a viewer.
     std::vector<std::string> windowsTitled() {
-        std::istringstream ids(xdotool(std::string("search --name '^") + kTitle + "$'"));
+        std::istringstream ids(
+            xdotool(std::string("search --onlyvisible --name '^") + kTitle + "$'"));
         std::vector<std::string> out;
         for (std::string id; ids >> id;) {
             out.push_back(id);
@@ -190,11 +147,10 @@ protected:
         return std::nullopt;
     }
 
-    void startShow() { show_.start({program_}, LV_BINARY_DIR, display_); }
+    void startShow() { show_.start({program_}, LV_BINARY_DIR, xvfb_.display()); }
 
     std::string program_;
-    std::string display_;
-    pid_t xvfbPid_ = -1;
+    lv::e2e::Xvfb xvfb_;
     Child show_;
 };
 
