@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -31,8 +32,12 @@ bool displayReachable() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return false;
     }
+    // SDL's offscreen fallback is no display anybody could see or dismiss a box on.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool real = driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
+                      std::strcmp(driver, "dummy") != 0;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
+    return real;
 }
 
 uint32_t steadyMilliseconds() {
