@@ -49,9 +49,9 @@ glsl fragment fs_scene {
         vec3 toEye = normalize(-v_viewPos);
         float facing = abs(dot(n, toEye));             // meshes may come with either winding
         float rim = pow(1.0 - facing, 3.0);
-        float spec = pow(facing, 32.0);
+        float highlight = pow(facing, 32.0);
         vec3 base = g_color.rgb * (0.25 + 0.75 * facing);
-        o_color = vec4(base + g_color.rgb * rim * 0.6 + vec3(spec * 0.35), g_color.a);
+        o_color = vec4(base + g_color.rgb * rim * 0.6 + vec3(highlight * 0.35), g_color.a);
     }
 }
 

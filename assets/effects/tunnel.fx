@@ -93,14 +93,14 @@ glsl fragment fs_tunnel {
         vec3 coolFill = vec3(0.05, 0.09, 0.16) * fill;
         vec3 diffuse = albedo * (light * (0.35 * key + 1.6 * head * falloff) + vec3(0.04) + coolFill);
         vec3 h = normalize(toEye + keyDir);
-        vec3 spec = light * specular * (pow(max(dot(n, toEye), 0.0), shininess) * falloff * 1.5 +
+        vec3 shine = light * specular * (pow(max(dot(n, toEye), 0.0), shininess) * falloff * 1.5 +
                                         0.4 * pow(max(dot(n, h), 0.0), shininess));
         // The beat washes the surfaces in warm light, strongest close to the camera.
         vec3 flash = albedo * vec3(1.0, 0.7, 0.45) * pulse * 1.2 * falloff;
 
         // Cargo catches a rim of the strips' light so it reads against the tube.
         float rim = kind > 2.5 ? pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.6 : 0.0;
-        vec3 colour = diffuse + spec + flash + emissive + rim * vec3(1.0, 0.7, 0.45);
+        vec3 colour = diffuse + shine + flash + emissive + rim * vec3(1.0, 0.7, 0.45);
         float haze = 1.0 - exp(-0.55 * dist);
         o_color = vec4(mix(colour, kHaze * (1.0 + 2.0 * pulse), haze * 0.8), 1.0);
     }
