@@ -17,7 +17,7 @@ constexpr uint32_t kFlickerOldMs = 25;  // the old image, before the new one set
 
 LoadingScreen::LoadingScreen() : sleep([](uint32_t ms) { lv::os::sleep(ms); }) {
     for (int i = 0; i < 8; ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof(name), "load%02d.png", i);
         images[i] = textureFromPack(name);
     }

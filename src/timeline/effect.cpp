@@ -61,7 +61,7 @@ void Effect::initWindow(uint32_t start, uint32_t end, const char* label) {
     std::memset(name, 0, sizeof(name));
     if (label != nullptr) {
         // The label may fill all 32 bytes; it needs no terminator of its own.
-        std::strncpy(name, label, sizeof(name));
+        std::memcpy(name, label, strnlen(label, sizeof(name)));
     }
 }
 

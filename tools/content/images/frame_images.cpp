@@ -330,7 +330,7 @@ void makeFrameImages(const ContentContext&, std::vector<ContentFile>& out) {
     const Font regular("DejaVuSans.ttf");  // fonts-dejavu-core has no lighter weight
 
     for (int step = 0; step < 8; ++step) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof(name), "load%02d.png", step);
         out.push_back({name, encodePng(loadingPicture(step, bold, regular), false), false});
     }
