@@ -12,34 +12,49 @@
 #include "resources/resource_pack.h"
 #include "timeline/effect.h"
 
-// The scenes join the show as their sources land: a scene that is not built yet stays out.
+// The scenes join the show as their sources land. A scene that is not built yet keeps its row
+// (so loading still advances once a row) but draws nothing.
 #if __has_include("scenes/effect_big_city.h")
 #include "scenes/effect_big_city.h"
-#define LV_HAS_CITY 1
+#define LV_CITY makeScene<EffectBigCity>
+#else
+#define LV_CITY nullptr
 #endif
 #if __has_include("scenes/effect_cube_drill.h")
 #include "scenes/effect_cube_drill.h"
-#define LV_HAS_CUBE_DRILL 1
+#define LV_CUBE_DRILL makeScene<EffectCubeDrill>
+#else
+#define LV_CUBE_DRILL nullptr
 #endif
 #if __has_include("scenes/effect_spiral_stair.h")
 #include "scenes/effect_spiral_stair.h"
-#define LV_HAS_SPIRAL_STAIR 1
+#define LV_SPIRAL_STAIR makeScene<EffectSpiralStair>
+#else
+#define LV_SPIRAL_STAIR nullptr
 #endif
 #if __has_include("scenes/effect_text_flow.h")
 #include "scenes/effect_text_flow.h"
-#define LV_HAS_TEXT_FLOW 1
+#define LV_TEXT_FLOW makeScene<EffectTextFlow>
+#else
+#define LV_TEXT_FLOW nullptr
 #endif
 #if __has_include("scenes/effect_tunnel.h")
 #include "scenes/effect_tunnel.h"
-#define LV_HAS_TUNNEL 1
+#define LV_TUNNEL makeScene<EffectTunnel>
+#else
+#define LV_TUNNEL nullptr
 #endif
 #if __has_include("scenes/effect_interchange.h")
 #include "scenes/effect_interchange.h"
-#define LV_HAS_INTERCHANGE 1
+#define LV_INTERCHANGE makeScene<EffectInterchange>
+#else
+#define LV_INTERCHANGE nullptr
 #endif
 #if __has_include("scenes/effect_wall.h")
 #include "scenes/effect_wall.h"
-#define LV_HAS_WALL 1
+#define LV_WALL makeScene<EffectWall>
+#else
+#define LV_WALL nullptr
 #endif
 
 const LogoRow kLogoTable[kLogoCount] = {
@@ -69,27 +84,13 @@ struct SceneRow {
 // In construction order, which is also the order of the scene list and of drawing.
 const std::vector<SceneRow>& sceneTable() {
     static const std::vector<SceneRow> table = {
-#ifdef LV_HAS_CITY
-        {makeScene<EffectBigCity>, {0, 0}, {16, LastRow}, true, {52, 0}, {65, LastRow}},
-#endif
-#ifdef LV_HAS_CUBE_DRILL
-        {makeScene<EffectCubeDrill>, {17, 0}, {24, LastRow}},
-#endif
-#ifdef LV_HAS_SPIRAL_STAIR
-        {makeScene<EffectSpiralStair>, {25, 0}, {27, LastRow}},
-#endif
-#ifdef LV_HAS_TEXT_FLOW
-        {makeScene<EffectTextFlow>, {28, 0}, {29, LastRow}},
-#endif
-#ifdef LV_HAS_TUNNEL
-        {makeScene<EffectTunnel>, {30, 0}, {37, LastRow}},
-#endif
-#ifdef LV_HAS_INTERCHANGE
-        {makeScene<EffectInterchange>, {38, 0}, {50, LastRow}},
-#endif
-#ifdef LV_HAS_WALL
-        {makeScene<EffectWall>, {51, 0}, {51, LastRow}},
-#endif
+        {LV_CITY, {0, 0}, {16, LastRow}, true, {52, 0}, {65, LastRow}},
+        {LV_CUBE_DRILL, {17, 0}, {24, LastRow}},
+        {LV_SPIRAL_STAIR, {25, 0}, {27, LastRow}},
+        {LV_TEXT_FLOW, {28, 0}, {29, LastRow}},
+        {LV_TUNNEL, {30, 0}, {37, LastRow}},
+        {LV_INTERCHANGE, {38, 0}, {50, LastRow}},
+        {LV_WALL, {51, 0}, {51, LastRow}},
     };
     return table;
 }
@@ -140,11 +141,13 @@ void assembleShow(LoadingScreen* loading) {
     const PatternSync& sync = *PatternSync::instance();
 
     for (const SceneRow& row : sceneTable()) {
-        Effect* scene = row.make(toMs(sync, row.from), toMs(sync, row.to));
-        list->add(scene);
-        if (row.hasSecondWindow) {
-            scene->windowStart[1] = toMs(sync, row.secondFrom);
-            scene->windowEnd[1] = toMs(sync, row.secondTo);
+        if (row.make) {
+            Effect* scene = row.make(toMs(sync, row.from), toMs(sync, row.to));
+            list->add(scene);
+            if (row.hasSecondWindow) {
+                scene->windowStart[1] = toMs(sync, row.secondFrom);
+                scene->windowEnd[1] = toMs(sync, row.secondTo);
+            }
         }
         if (loading)
             loading->advance();

@@ -1,0 +1,30 @@
+// The start-up sequence walks the loading screen through all its steps with the real pack:
+// once after construction, once per row of the scene table (built or not), once at the end.
+#include <gtest/gtest.h>
+
+#include "app/demo_settings.h"
+#include "render/graphics_device.h"
+#include "render/loading_screen.h"
+#include "timeline/effect.h"
+#include "timeline/show.h"
+
+namespace {
+
+TEST(LoadingProgress, EveryRowOfTheSceneTableAdvancesTheScreen) {
+    baseDirectory = std::string(LV_BINARY_DIR) + "/";
+    demoSettings.music = false;
+    ASSERT_EQ(GraphicsDevice::instance()->createHeadless(320, 180), kResultOk);
+
+    LoadingScreen loading;
+    loading.sleep = [](uint32_t) {};
+    loading.advance();
+    EXPECT_EQ(loading.progress, 0);
+    assembleShow(&loading);
+    EXPECT_EQ(loading.progress, 7) << "seven rows, seven steps, whichever scenes exist yet";
+    EXPECT_GE(EffectList::instance()->scenes.size(), 1u);
+    EXPECT_LE(EffectList::instance()->scenes.size(), 7u);
+    loading.advance();
+    EXPECT_EQ(loading.progress, 7) << "the last step holds on the full picture";
+}
+
+}  // namespace
