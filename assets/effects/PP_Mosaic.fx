@@ -23,18 +23,7 @@ glsl common {
     float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 }
 
-glsl vertex vs_post {
-    in vec4 a_position;
-    in vec2 a_texcoord0;
-    in vec2 a_texcoord1;
-    out vec2 v_uv;      // set 0: the part of the chain texture that holds the picture
-    out vec2 v_uvFull;  // set 1: the whole chain texture
-    void main() {
-        gl_Position = fx_pretransformed(a_position);
-        v_uv = a_texcoord0;
-        v_uvFull = a_texcoord1;
-    }
-}
+#include "post_pass.fxh"
 
 glsl fragment fs_mosaic {
     in vec2 v_uv;

@@ -5,40 +5,9 @@
 // so a background drawn first never hides the geometry drawn after it. RenderScene lights a
 // mesh with a headlamp and a soft rim in the colour g_color.
 
-float4x4 g_mWorldView;
-float4x4 g_mProj;
+#include "transforms.fxh"
 float4   g_color = {1.0, 1.0, 1.0, 1.0};
-texture  g_txScene;
-sampler  s_scene { texture = g_txScene; filter = linear; address = clamp; }
-
-glsl vertex vs_quad {
-    in vec4 a_position;
-    in vec2 a_texcoord0;
-    out vec2 v_uv;
-    void main() {
-        gl_Position = fx_pretransformed(a_position);
-        v_uv = a_texcoord0;
-    }
-}
-
-glsl fragment fs_quad {
-    in vec2 v_uv;
-    out vec4 o_color;
-    void main() { o_color = texture(s_scene, v_uv); }
-}
-
-glsl vertex vs_scene {
-    in vec3 a_position;
-    in vec3 a_normal;
-    out vec3 v_viewPos;
-    out vec3 v_normal;
-    void main() {
-        vec4 viewPos = vec4(a_position, 1.0) * g_mWorldView;
-        gl_Position = fx_transform(viewPos * g_mProj);
-        v_viewPos = viewPos.xyz;
-        v_normal = (vec4(a_normal, 0.0) * g_mWorldView).xyz;
-    }
-}
+#include "screen_quad.fxh"
 
 glsl fragment fs_scene {
     in vec3 v_viewPos;
@@ -65,6 +34,6 @@ technique RenderNoLight {
 technique RenderScene {
     pass p0 {
         depth_test = on; depth_write = on; depth_func = less_equal;
-        vertex = vs_scene; fragment = fs_scene;
+        vertex = vs_lit; fragment = fs_scene;
     }
 }

@@ -4,32 +4,14 @@
 // drawn letterboxed after the post-processing chain); RenderNoLight draws it opaque (the
 // scene's background). Neither tests nor writes depth.
 
-float4x4 g_mWorldView;
-float4x4 g_mProj;
+#include "transforms.fxh"
 float4   g_color = {1.0, 1.0, 1.0, 1.0};
 float4   g_LightDiffuse1 = {1.0, 0.5, 0.25, 1.0};
 float    g_lightAttenuation = 1.0;
 float    g_radialSweep = 0.0;
 float    g_radialSweepPosition = 0.0;
 float    g_cityMultiplier = 1.0;
-texture  g_txScene;
-sampler  s_scene { texture = g_txScene; filter = linear; address = clamp; }
-
-glsl vertex vs_quad {
-    in vec4 a_position;
-    in vec2 a_texcoord0;
-    out vec2 v_uv;
-    void main() {
-        gl_Position = fx_pretransformed(a_position);
-        v_uv = a_texcoord0;
-    }
-}
-
-glsl fragment fs_quad {
-    in vec2 v_uv;
-    out vec4 o_color;
-    void main() { o_color = texture(s_scene, v_uv); }
-}
+#include "screen_quad.fxh"
 
 technique RenderNoLight {
     pass p0 {

@@ -1,13 +1,13 @@
 // tunnel.fx: the turning tunnel and the tumbling shipment.
 //
 // A headlamp at the camera and a warm key light (g_LightDiffuse1) light both meshes; the tube
-// fades into a warm haze with depth. Surfaces are told apart by the integer part of v (the
-// fractional parts are the surface's own coordinates): 0 wall panels, 1 ribs, 2 light strips,
-// 3 container shell, 4 container frame. g_beat (0 to 0.1) flares the light strips and washes
+// fades into a warm haze with depth. Surfaces are told apart by their kind (surface_kind.fxh):
+// 0 wall panels, 1 ribs, 2 light strips, 3 container shell, 4 container frame. g_beat (0 to 0.1) flares the light strips and washes
 // the tube in light on the song's snare.
 
-float4x4 g_mWorldView;
-float4x4 g_mProj;
+#include "transforms.fxh"
+#include "surface_kind.fxh"
+
 float4   g_LightDiffuse1 = {1.0, 0.5, 0.25, 1.0};
 float4   g_color = {1.0, 0.78, 0.47, 1.0};
 float    g_beat = 0.0;
@@ -22,30 +22,14 @@ glsl common {
     }
 }
 
-glsl vertex vs_tunnel {
-    in vec3 a_position;
-    in vec3 a_normal;
-    in vec2 a_texcoord0;
-    out vec3 v_viewPos;
-    out vec3 v_normal;
-    out vec2 v_uv;
-    void main() {
-        vec4 viewPos = vec4(a_position, 1.0) * g_mWorldView;
-        gl_Position = fx_transform(viewPos * g_mProj);
-        v_viewPos = viewPos.xyz;
-        v_normal = (vec4(a_normal, 0.0) * g_mWorldView).xyz;
-        v_uv = a_texcoord0;
-    }
-}
-
 glsl fragment fs_tunnel {
     in vec3 v_viewPos;
     in vec3 v_normal;
     in vec2 v_uv;
     out vec4 o_color;
     void main() {
-        float kind = floor(v_uv.y + 0.0005);
-        vec2 local = vec2(v_uv.x, fract(v_uv.y));
+        float kind = fx_surfaceKind(v_uv);
+        vec2 local = fx_surfaceLocal(v_uv);
         vec3 n = normalize(v_normal);
         vec3 toEye = normalize(-v_viewPos);
         float dist = length(v_viewPos);
@@ -108,7 +92,7 @@ glsl fragment fs_tunnel {
 
 technique RenderScene {
     pass p0 {
-        vertex = vs_tunnel;
+        vertex = vs_lit;
         fragment = fs_tunnel;
     }
 }

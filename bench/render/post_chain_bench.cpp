@@ -1,5 +1,5 @@
 // Cost of the post-processing chain alone (beginFrame, the eleven passes, endFrame) on a
-// headless device, with the chain's effects compiled from assets/effects/. Run by hand:
+// headless device, with the chain's effects as the content build made them. Run by hand:
 //   ./bench/render/post_chain_bench [WxH] [frames]
 #include <chrono>
 #include <cstdio>
@@ -27,20 +27,18 @@ int main(int argc, char** argv) {
     lv::gpu::Device& device = *GraphicsDevice::instance()->device();
     std::vector<std::unique_ptr<lv::fx::Effect>> effects;
     PostProcessor post(device, w, h, [&](const char* name, bool) -> lv::fx::Effect* {
-        std::ifstream in(std::string(LV_SOURCE_DIR) + "/assets/effects/" + name, std::ios::binary);
+        // The content tool's copy, with the shared code expanded.
+        std::ifstream in(std::string(LV_BINARY_DIR) + "/content/" + name, std::ios::binary);
         const std::string src((std::istreambuf_iterator<char>(in)),
                               std::istreambuf_iterator<char>());
         effects.push_back(lv::fx::Effect::create(device, src.data(), src.size(), name));
         return effects.back().get();
     });
-    const int passes[11][4] = {{0, 0, 1, 7}, {1, 1, 0, 6}, {0, 0, 1, 0}, {1, 1, 2, 0},
-                               {2, 2, 1, 1}, {1, 1, 2, 3}, {2, 2, 1, 2}, {1, 1, 2, 3},
-                               {2, 2, 1, 2}, {1, 1, 2, 4}, {2, 0, 1, 5}};
-    auto frame = [&] {
+        auto frame = [&] {
         GraphicsDevice::instance()->beginScene();
         post.beginFrame();
         device.clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth, 0xFF808080u, 1.0f, 0);
-        for (const auto& p : passes) post.runPass(p[0], p[1], p[2], p[3]);
+        for (const PostPass& p : kPostPassList) post.runPass(p.source, p.scene, p.target, p.effect);
         post.endFrame();
         GraphicsDevice::instance()->endScene();
         device.readBackBuffer();  // waits for the GPU, so each frame is timed whole

@@ -13,8 +13,6 @@ namespace {
 
 std::unique_ptr<PatternSync> g_patternSync;
 
-constexpr size_t kRowCountOffset = kTrackCount * kMaxRows;  // within a pattern record
-
 int32_t readInt32(const std::vector<uint8_t>& data, size_t offset) {
     const uint32_t value = static_cast<uint32_t>(data[offset]) |
                            static_cast<uint32_t>(data[offset + 1]) << 8 |
@@ -56,7 +54,7 @@ PatternSync::PatternSync(const uint8_t* bytes, size_t size) {
         std::memcpy(data.data(), bytes, std::min(size, kPatternDataSize));
 
     for (int32_t k = 0; k < kOrderCount; ++k) {
-        const int32_t p = readInt32(data, kOrderListOffset + 4 * static_cast<size_t>(k));
+        const int32_t p = readInt32(data, pattern_data::orderOffset(k));
         if (p < 0 || p >= kPatternCount) {
             rejectPatternData("order " + std::to_string(k) + " plays pattern " + std::to_string(p) +
                                   ", but patterns are numbered 0 to " +
@@ -85,13 +83,13 @@ int32_t PatternSync::rowCount(int32_t p) const {
     if (p < 0 || p >= kPatternCount)
         return 0;
     return readInt32(
-        data, kPatternHeaderSize + kPatternRecordSize * static_cast<size_t>(p) + kRowCountOffset);
+        data, pattern_data::rowCountOffset(p));
 }
 
 int32_t PatternSync::patternAtOrder(int32_t k) const {
     if (k < 0 || k >= kOrderCount)
         return -1;
-    return readInt32(data, kOrderListOffset + 4 * static_cast<size_t>(k));
+    return readInt32(data, pattern_data::orderOffset(k));
 }
 
 void PatternSync::update(uint32_t t) {
@@ -120,10 +118,8 @@ void PatternSync::update(uint32_t t) {
 bool PatternSync::triggers(int code) const {
     if (pattern < 0 || pattern >= kPatternCount || row < 0 || row >= kMaxRows)
         return false;
-    const size_t record = kPatternHeaderSize + kPatternRecordSize * static_cast<size_t>(pattern);
     for (int j = 0; j < kTrackCount; ++j) {
-        const uint8_t cell =
-            data[record + static_cast<size_t>(kMaxRows) * j + static_cast<size_t>(row)];
+        const uint8_t cell = data[pattern_data::cellOffset(pattern, j, row)];
         // A cell carries its code plus one; an empty cell (0) matches no code.
         if (static_cast<int>(cell) - 1 == code)
             return true;

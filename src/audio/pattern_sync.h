@@ -5,16 +5,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/pattern_data_format.h"
+
 constexpr int32_t LastRow = 0xFFFF;       // row value standing for a pattern's last row
 constexpr double kRowMs = 29.296875;      // one row at 128 BPM, 16 rows a beat
-constexpr int kOrderCount = 66;
-constexpr int kPatternCount = 66;
-constexpr int kTrackCount = 24;
-constexpr int kMaxRows = 512;
-constexpr size_t kPatternDataSize = 811560;
-constexpr size_t kPatternHeaderSize = 24;
-constexpr size_t kPatternRecordSize = 12292;  // 24 tracks x 512 cells + row count
-constexpr size_t kOrderListOffset = 811296;
+constexpr int kOrderCount = pattern_data::kOrderCount;
+constexpr int kPatternCount = pattern_data::kPatternCount;
+constexpr int kTrackCount = pattern_data::kTrackCount;
+constexpr int kMaxRows = pattern_data::kMaxRows;
+constexpr size_t kPatternDataSize = pattern_data::kFileSize;
+
+// The two instrument codes the scenes flash on (ask with PatternSync::triggers).
+constexpr int kKickCode = 0;
+constexpr int kClapCode = 6;
 
 struct SongPosition {
     int32_t order;

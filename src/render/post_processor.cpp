@@ -15,6 +15,20 @@ const char* const kPassEffectNames[8] = {
     "PP_ColorUpFilter4.fx",   "PP_ColorCombine4.fx",   "PP_Mosaic.fx",      "PP_ColorEdgeBlur.fx",
 };
 
+const PostPass kPostPassList[kPostPassCount] = {
+    {"edge blur: scene picture into 1", 0, 0, 1, kPassEdgeBlur},
+    {"mosaic: 1 back into 0", 1, 1, 0, kPassMosaic},
+    {"down-filter to a quarter", 0, 0, 1, kPassDownFilter4},
+    {"down-filter to a sixteenth", 1, 1, 2, kPassDownFilter4},
+    {"bright pass", 2, 2, 1, kPassBrightPass},
+    {"bloom, vertical", 1, 1, 2, kPassBloomV},
+    {"bloom, horizontal", 2, 2, 1, kPassBloomH},
+    {"bloom, vertical again", 1, 1, 2, kPassBloomV},
+    {"bloom, horizontal again", 2, 2, 1, kPassBloomH},
+    {"up-filter to a quarter", 1, 1, 2, kPassUpFilter4},
+    {"combine bloom (2) with the mosaic picture (0) into 1", 2, 0, 1, kPassCombine4},
+};
+
 namespace {
 
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;  // ARGB

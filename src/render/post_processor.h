@@ -59,6 +59,26 @@ private:
 
 // The pass-effect table: index -> pack entry.
 extern const char* const kPassEffectNames[8];
+enum PassEffectIndex : int {
+    kPassDownFilter4 = 0,
+    kPassBrightPass = 1,
+    kPassBloomH = 2,
+    kPassBloomV = 3,
+    kPassUpFilter4 = 4,
+    kPassCombine4 = 5,
+    kPassMosaic = 6,
+    kPassEdgeBlur = 7,
+};
+
+// One step of the frame's pass list: the runPass arguments (source texture, scene texture,
+// target, pass effect) and what the step is for.
+struct PostPass {
+    const char* step;
+    int source, scene, target, effect;
+};
+// The eleven passes every frame runs, in order.
+constexpr int kPostPassCount = 11;
+extern const PostPass kPostPassList[kPostPassCount];
 
 // Divides every pixel table named by a "ConvertPixelsToTexels" annotation by the requested
 // back-buffer size and writes it into the annotated parameter.

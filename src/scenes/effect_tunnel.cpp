@@ -6,6 +6,7 @@
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
 #include "render/graphics_device.h"
+#include "render/projection.h"
 #include "resources/assets.h"
 
 using lv::math::Matrix;
@@ -16,7 +17,6 @@ namespace {
 constexpr uint32_t kClearColor = 0xFF000000u;
 constexpr lv::fx::Vec4f kLightDiffuse{1.0f, 0.5f, 0.25f, 1.0f};
 constexpr lv::fx::Vec4f kColor{1.0f, 200.0f / 255.0f, 120.0f / 255.0f, 1.0f};
-constexpr int kBeatCode = 6;
 constexpr int32_t kNeverMs = -1000;
 
 // Show time (ms) of the latest frame of this scene on which code 6 occurred.
@@ -61,7 +61,7 @@ TunnelFrame tunnelCamera(uint32_t now) {
     const float roll = over(now, 3000.0);
     f.up = {std::sin(roll), std::cos(roll), 0.5f};
     matrixLookAtLH(&f.view, f.eye, f.target, f.up);
-    matrixPerspectiveFovLH(&f.projection, 0.78539819f, 1.7777778f, 0.2f, 100.0f);
+    f.projection = sceneProjection(0.78539819f, 0.2f);
     return f;
 }
 
@@ -116,7 +116,7 @@ void EffectTunnel::render() {
     const uint32_t now = sync->time;
     GraphicsDevice::instance()->device()->clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth,
                                                 kClearColor, 1.0f, 0);
-    if (sync->triggers(kBeatCode)) lastBeat = static_cast<int32_t>(now);
+    if (sync->triggers(kClapCode)) lastBeat = static_cast<int32_t>(now);
 
     // Both draws run the same camera update with the same time, so they see the same matrices.
     draw(*tunnel, tunnelWorld, now);

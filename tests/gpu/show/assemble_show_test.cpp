@@ -15,6 +15,7 @@
 #include "render/post_processor.h"
 #include "show_gpu.h"
 #include "timeline/effect.h"
+#include "timeline/scene_table.h"
 #include "timeline/show.h"
 
 namespace {
@@ -70,34 +71,28 @@ protected:
 };
 
 TEST_F(AssembledShow, ScenesGetTheirWindowsFromTheSong) {
-    struct Row {
-        const char* label;
-        SongPosition from, to;
-    };
-    // The show's scene table in construction order; scenes not built yet are not in the list.
-    const Row table[] = {
-        {"City", {0, 0}, {16, LastRow}},         {"CubeDrill", {17, 0}, {24, LastRow}},
-        {"SpiralStair", {25, 0}, {27, LastRow}}, {"TextFlow", {28, 0}, {29, LastRow}},
-        {"BarfTunnel", {30, 0}, {37, LastRow}},  {"City", {38, 0}, {50, LastRow}},
-        {"LightWall", {51, 0}, {51, LastRow}}};
+    // The list holds the table's built rows, in table order, with every window the row names.
     const std::vector<Effect*>& scenes = EffectList::instance()->scenes;
-    ASSERT_FALSE(scenes.empty()) << "at least the tunnel is part of the show";
-    size_t next = 0;
-    for (size_t s = 0; s < scenes.size(); ++s) {
-        const Effect& scene = *scenes[s];
-        const std::string label(scene.name, strnlen(scene.name, sizeof(scene.name)));
-        // Walk the table in order to this scene's row: the list keeps the table's order.
-        while (next < std::size(table) && (label != table[next].label ||
-                                           scene.windowStart[0] != ms(table[next].from.order, 0)))
-            ++next;
-        ASSERT_LT(next, std::size(table)) << "scene " << s << " \"" << label << "\"";
-        const Row& row = table[next++];
-        EXPECT_EQ(scene.windowEnd[0], ms(row.to.order, LastRow)) << label;
-        const bool city = next == 1;
-        EXPECT_EQ(scene.windowStart[1], city ? ms(52, 0) : 0xFFFFFFFFu) << label;
-        EXPECT_EQ(scene.windowEnd[1], city ? ms(65, LastRow) : 0xFFFFFFFFu) << label;
-        for (int w = 2; w < 10; ++w) EXPECT_EQ(scene.windowStart[w], 0xFFFFFFFFu);
+    size_t s = 0;
+    for (const SceneRow& row : sceneTable()) {
+        if (!row.built())
+            continue;
+        ASSERT_LT(s, scenes.size()) << row.className << " is built but not in the list";
+        const Effect& scene = *scenes[s++];
+        EXPECT_EQ(std::string(scene.name, strnlen(scene.name, sizeof(scene.name))), row.label);
+        for (size_t w = 0; w < 10; ++w) {
+            SCOPED_TRACE(std::string(row.className) + " window " + std::to_string(w));
+            if (w < row.windows.size()) {
+                EXPECT_EQ(scene.windowStart[w], ms(row.windows[w].from.order, row.windows[w].from.row));
+                EXPECT_EQ(scene.windowEnd[w], ms(row.windows[w].to.order, row.windows[w].to.row));
+            } else {
+                EXPECT_EQ(scene.windowStart[w], 0xFFFFFFFFu);
+                EXPECT_EQ(scene.windowEnd[w], 0xFFFFFFFFu);
+            }
+        }
     }
+    EXPECT_EQ(s, scenes.size()) << "every scene of the list comes from a built row";
+    ASSERT_FALSE(scenes.empty()) << "at least the tunnel is part of the show";
     // The windows are song positions, not fixed times: the tunnel's start moves with the song.
     EXPECT_GT(ms(30, 0), ms(29, LastRow));
 }

@@ -6,6 +6,7 @@
 #include "render/graphics_device.h"
 #include "render/loading_screen.h"
 #include "timeline/effect.h"
+#include "timeline/scene_table.h"
 #include "timeline/show.h"
 
 namespace {
@@ -20,9 +21,11 @@ TEST(LoadingProgress, EveryRowOfTheSceneTableAdvancesTheScreen) {
     loading.advance();
     EXPECT_EQ(loading.progress, 0);
     assembleShow(&loading);
+    ASSERT_EQ(sceneTable().size(), 7u);
     EXPECT_EQ(loading.progress, 7) << "seven rows, seven steps, whichever scenes exist yet";
-    EXPECT_GE(EffectList::instance()->scenes.size(), 1u);
-    EXPECT_LE(EffectList::instance()->scenes.size(), 7u);
+    size_t built = 0;
+    for (const SceneRow& row : sceneTable()) built += row.built() ? 1 : 0;
+    EXPECT_EQ(EffectList::instance()->scenes.size(), built);
     loading.advance();
     EXPECT_EQ(loading.progress, 7) << "the last step holds on the full picture";
 }

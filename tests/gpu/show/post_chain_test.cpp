@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int kPassList[11][4] = {{0, 0, 1, 7}, {1, 1, 0, 6}, {0, 0, 1, 0}, {1, 1, 2, 0},
-                                  {2, 2, 1, 1}, {1, 1, 2, 3}, {2, 2, 1, 2}, {1, 1, 2, 3},
-                                  {2, 2, 1, 2}, {1, 1, 2, 4}, {2, 0, 1, 5}};
 
 class PostChainGpu : public testing::Test {
 protected:
@@ -46,7 +43,7 @@ protected:
         GraphicsDevice::instance()->beginScene();
         post->beginFrame();
         drawScene();
-        for (const auto& p : kPassList) post->runPass(p[0], p[1], p[2], p[3]);
+        for (const PostPass& p : kPostPassList) post->runPass(p.source, p.scene, p.target, p.effect);
         post->endFrame();
         GraphicsDevice::instance()->endScene();
         return showtest::readBack(device());

@@ -21,13 +21,10 @@ TEST(PostChainWideGpu, SixteenByNineScreenIsCoveredEdgeToEdge) {
         EXPECT_EQ(t->width(), 1280);
         EXPECT_EQ(t->height(), 720);
     }
-    const int passes[11][4] = {{0, 0, 1, 7}, {1, 1, 0, 6}, {0, 0, 1, 0}, {1, 1, 2, 0},
-                               {2, 2, 1, 1}, {1, 1, 2, 3}, {2, 2, 1, 2}, {1, 1, 2, 3},
-                               {2, 2, 1, 2}, {1, 1, 2, 4}, {2, 0, 1, 5}};
-    GraphicsDevice::instance()->beginScene();
+        GraphicsDevice::instance()->beginScene();
     post->beginFrame();
     device.clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth, 0xFFFFFFFFu, 1.0f, 0);
-    for (const auto& p : passes) post->runPass(p[0], p[1], p[2], p[3]);
+    for (const PostPass& p : kPostPassList) post->runPass(p.source, p.scene, p.target, p.effect);
     post->endFrame();
     GraphicsDevice::instance()->endScene();
     const showtest::Pixels out = showtest::readBack(device);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "kit/fx_include.h"
+
 namespace showtest {
 
 std::unique_ptr<lv::fx::Effect> compileAsset(lv::gpu::Device& device, const std::string& name,
@@ -13,8 +15,10 @@ std::unique_ptr<lv::fx::Effect> compileAsset(lv::gpu::Device& device, const std:
     const std::string path = std::string(LV_SOURCE_DIR) + "/assets/effects/" + name;
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << "cannot read " << path;
-    const std::string source((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
+    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // As the content tool packs it: with the shared code expanded.
+    const std::string source = kit::expandIncludes(
+        raw, name, std::string(LV_SOURCE_DIR) + "/assets/effects/include");
     std::string reason;
     auto effect = lv::fx::Effect::create(device, source.data(), source.size(), name, &reason);
     EXPECT_TRUE(effect) << name << ": " << reason;

@@ -13,7 +13,8 @@
 
 namespace showtest {
 
-// Compiles assets/effects/<name>; fails the test (nullptr) when it does not compile.
+// Compiles assets/effects/<name> with its shared code expanded; fails the test (nullptr) when
+// it does not compile.
 std::unique_ptr<lv::fx::Effect> compileAsset(lv::gpu::Device& device, const std::string& name,
                                              std::string* error = nullptr);
 

@@ -18,11 +18,11 @@ struct SongFile {
         for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
     }
     void setRowCount(int p, int32_t rows) {
-        put32(kPatternHeaderSize + kPatternRecordSize * p + kTrackCount * kMaxRows, rows);
+        put32(pattern_data::rowCountOffset(p), rows);
     }
-    void setOrder(int k, int32_t p) { put32(kOrderListOffset + 4 * k, p); }
+    void setOrder(int k, int32_t p) { put32(pattern_data::orderOffset(k), p); }
     void setCell(int p, int track, int row, uint8_t value) {
-        bytes[kPatternHeaderSize + kPatternRecordSize * p + kMaxRows * track + row] = value;
+        bytes[pattern_data::cellOffset(p, track, row)] = value;
     }
     PatternSync load() const { return PatternSync(bytes.data(), bytes.size()); }
 };
@@ -153,7 +153,7 @@ TEST(PatternSync, ShortEntryIsPaddedWithZeros) {
     SongFile song;
     song.setRowCount(0, 16);
     song.setCell(0, 2, 4, 1);
-    const size_t size = kPatternHeaderSize + kPatternRecordSize;
+    const size_t size = pattern_data::recordOffset(1);
     PatternSync sync(song.bytes.data(), size);
     ASSERT_EQ(sync.data.size(), kPatternDataSize);
     sync.update(static_cast<uint32_t>(sync.songPositionToMs(10, 4)));

@@ -12,10 +12,23 @@
 
 namespace {
 
-// The frame's pass list: source, scene, target, pass effect.
+// The frame's pass list as the show's script gives it: source, scene, target, pass effect.
 constexpr int kPassList[11][4] = {{0, 0, 1, 7}, {1, 1, 0, 6}, {0, 0, 1, 0}, {1, 1, 2, 0},
                                   {2, 2, 1, 1}, {1, 1, 2, 3}, {2, 2, 1, 2}, {1, 1, 2, 3},
                                   {2, 2, 1, 2}, {1, 1, 2, 4}, {2, 0, 1, 5}};
+
+TEST(PostPassList, IsTheFramesElevenPassesInOrder) {
+    for (int i = 0; i < kPostPassCount; ++i) {
+        const PostPass& p = kPostPassList[i];
+        SCOPED_TRACE(p.step);
+        EXPECT_EQ(p.source, kPassList[i][0]);
+        EXPECT_EQ(p.scene, kPassList[i][1]);
+        EXPECT_EQ(p.target, kPassList[i][2]);
+        EXPECT_EQ(p.effect, kPassList[i][3]);
+    }
+    EXPECT_STREQ(kPassEffectNames[kPostPassList[0].effect], "PP_ColorEdgeBlur.fx");
+    EXPECT_STREQ(kPassEffectNames[kPostPassList[10].effect], "PP_ColorCombine4.fx");
+}
 
 struct Chain {
     fake::Device device;

@@ -1,4 +1,5 @@
-// The effect sources: every file of assets/effects/, packed under its own file name.
+// The effect sources: every file of assets/effects/, packed under its own file name, with the
+// shared code of assets/effects/include/ expanded into it (kit/fx_include.h).
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "content.h"
+#include "kit/fx_include.h"
 
 namespace {
 
@@ -23,7 +25,9 @@ void makeEffects(const ContentContext& context, std::vector<ContentFile>& out) {
     for (const auto& path : paths) {
         ContentFile file;
         file.name = path.filename().string();
-        file.bytes = readFileBytes(path.string());
+        const std::vector<uint8_t> raw = readFileBytes(path.string());
+        file.bytes = toBytes(kit::expandIncludes(std::string(raw.begin(), raw.end()), file.name,
+                                                 dir / "include"));
         out.push_back(std::move(file));
     }
 }

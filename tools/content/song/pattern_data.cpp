@@ -3,13 +3,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "audio/pattern_data_format.h"
+
 namespace song {
 
 namespace {
 
-constexpr size_t kHeader = 24;
-constexpr size_t kRecord = 12292;
-constexpr size_t kOrderList = kHeader + kRecord * kSongOrders;
+static_assert(kSongOrders == pattern_data::kPatternCount && kSongTracks == pattern_data::kTrackCount &&
+              kSongMaxRows == pattern_data::kMaxRows);
 
 void putInt32(std::vector<uint8_t>& out, size_t at, int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
@@ -26,14 +27,13 @@ std::vector<uint8_t> writePatternData(const Song& song) {
     const char magic[] = "LVPATTERNS 66x24x512";
     std::memcpy(out.data(), magic, sizeof(magic) - 1);
     for (int p = 0; p < kSongOrders; ++p) {
-        size_t record = kHeader + kRecord * static_cast<size_t>(p);
         for (int t = 0; t < kSongTracks; ++t)
-            std::memcpy(out.data() + record + 512 * static_cast<size_t>(t), song.cells[p][t].data(),
+            std::memcpy(out.data() + pattern_data::cellOffset(p, t, 0), song.cells[p][t].data(),
                         kSongMaxRows);
-        putInt32(out, record + 12288, song.patternRows[p]);
+        putInt32(out, pattern_data::rowCountOffset(p), song.patternRows[p]);
     }
     for (int k = 0; k < kSongOrders; ++k)
-        putInt32(out, kOrderList + 4 * static_cast<size_t>(k), song.orders[k]);
+        putInt32(out, pattern_data::orderOffset(k), song.orders[k]);
     return out;
 }
 

@@ -1,15 +1,15 @@
-// "patterndata.bin" from the compiled song: 24-byte header, 66 pattern records (24 tracks of
-// 512 cell bytes, then the signed 32-bit row count), the 66-entry order list; little-endian.
+// "patterndata.bin" from the compiled song, in the layout of audio/pattern_data_format.h.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "audio/pattern_data_format.h"
 #include "song/song.h"
 
 namespace song {
 
-constexpr size_t kPatternFileSize = 811560;
+constexpr size_t kPatternFileSize = pattern_data::kFileSize;
 
 std::vector<uint8_t> writePatternData(const Song& song);
 

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "content.h"
-#include "xfile/mesh_builder.h"
+#include "kit/mesh_builder.h"
 
 namespace {
 

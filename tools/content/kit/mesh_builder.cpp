@@ -1,4 +1,4 @@
-#include "xfile/mesh_builder.h"
+#include "kit/mesh_builder.h"
 
 #include <cmath>
 #include <cstdio>

@@ -44,13 +44,19 @@ public:
     size_t vertexCount() const { return positions_.size(); }
     size_t faceCount() const { return faces_.size(); }
 
+    struct Face {
+        uint32_t a, b, c, material;  // clockwise as seen from the front
+    };
+    const std::vector<XVec3>& positions() const { return positions_; }
+    const std::vector<XVec3>& normals() const { return normals_; }
+    const std::vector<float>& uvs() const { return uvs_; }  // u, v per vertex
+    const std::vector<Face>& faces() const { return faces_; }
+    const std::vector<XMaterial>& materials() const { return materials_; }
+
     // The mesh as a text X file with one frame holding it.
     std::string writeX(const std::string& meshName) const;
 
 private:
-    struct Face {
-        uint32_t a, b, c, material;
-    };
     std::vector<XVec3> positions_;
     std::vector<XVec3> normals_;
     std::vector<float> uvs_;

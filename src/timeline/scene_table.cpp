@@ -1,0 +1,77 @@
+#include "timeline/scene_table.h"
+
+#include <cstdio>
+
+// One include per built scene, in table order.
+#include "scenes/effect_tunnel.h"
+
+namespace {
+
+std::vector<std::string> textFlowEntries() {
+    std::vector<std::string> names = {"Scene.fx", "bg2.png"};
+    // Eighteen word meshes but no 15: the scene draws word 13 and word 17 several times.
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18}) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "textflow_%02d.X", i);
+        names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+const std::vector<SceneRow>& sceneTable() {
+    static const std::vector<SceneRow> table = {
+        {"EffectBigCity",
+         "City",
+         "effect_big_city",
+         nullptr,
+         {{{0, 0}, {16, LastRow}}, {{52, 0}, {65, LastRow}}},
+         {"city.fx", "city2.x", "horizon.x", "lightray.x", "cube.x", "citybg.png", "horizon.png",
+          "horizon2.png", "horizon3.png"},
+         {}},
+        {"EffectCubeDrill",
+         "CubeDrill",
+         "effect_cube_drill",
+         nullptr,
+         {{{17, 0}, {24, LastRow}}},
+         {"torusknot.fx", "torusknot.x", "chamfcube.x"},
+         {}},
+        {"EffectSpiralStair",
+         "SpiralStair",
+         "effect_spiral_stair",
+         nullptr,
+         {{{25, 0}, {27, LastRow}}},
+         {"stairs.fx", "stairs2.x", "bg1.png"},
+         {}},
+        {"EffectTextFlow",
+         "TextFlow",
+         "effect_text_flow",
+         nullptr,
+         {{{28, 0}, {29, LastRow}}},
+         textFlowEntries(),
+         {}},
+        {"EffectTunnel",
+         "BarfTunnel",
+         "effect_tunnel",
+         makeScene<EffectTunnel>,
+         {{{30, 0}, {37, LastRow}}},
+         {"tunnel.fx", "tunnel.x", "shipment.x"},
+         {{30, 64}, {33, 200}, {37, 100}}},
+        {"EffectInterchange",
+         "City",
+         "effect_interchange",
+         nullptr,
+         {{{38, 0}, {50, LastRow}}},
+         {"interchange.fx", "interchange.x", "skullogo.x"},
+         {}},
+        {"EffectWall",
+         "LightWall",
+         "effect_wall",
+         nullptr,
+         {{{51, 0}, {51, LastRow}}},
+         {"wall.fx", "rod.x", "scroller.png"},
+         {}},
+    };
+    return table;
+}
