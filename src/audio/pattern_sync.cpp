@@ -82,8 +82,7 @@ PatternSync::PatternSync(const uint8_t* bytes, size_t size) {
 int32_t PatternSync::rowCount(int32_t p) const {
     if (p < 0 || p >= kPatternCount)
         return 0;
-    return readInt32(
-        data, pattern_data::rowCountOffset(p));
+    return readInt32(data, pattern_data::rowCountOffset(p));
 }
 
 int32_t PatternSync::patternAtOrder(int32_t k) const {
@@ -92,37 +91,59 @@ int32_t PatternSync::patternAtOrder(int32_t k) const {
     return readInt32(data, pattern_data::orderOffset(k));
 }
 
+PatternSync::PlayedRow PatternSync::positionOf(int64_t totalRow) const {
+    int64_t rowInOrder = totalRow;
+    for (int32_t k = 0; k < kOrderCount; ++k) {
+        const int32_t rows = rowCount(patternAtOrder(k));
+        if (rowInOrder < rows)
+            return {patternAtOrder(k), static_cast<int32_t>(rowInOrder)};
+        rowInOrder -= rows;
+    }
+    return {-1, static_cast<int32_t>(rowInOrder)};
+}
+
 void PatternSync::update(uint32_t t) {
     time = t;
     // The nearest row, halves rounding up: the row switches half a row before it starts.
     const int64_t totalRow = static_cast<int64_t>(static_cast<double>(t) / kRowMs + 0.5);
     int64_t rowInOrder = totalRow;
     int64_t runningSum = 0;
+    order = kOrderCount;
+    pattern = -1;
     for (int32_t k = 0; k < kOrderCount; ++k) {
         const int32_t rows = rowCount(patternAtOrder(k));
         runningSum += rows;
         if (totalRow < runningSum) {
             order = k;
             pattern = patternAtOrder(k);
-            row = static_cast<int32_t>(rowInOrder);
-            return;
+            break;
         }
         rowInOrder -= rows;
     }
-    // Past the song's end: `row` counts the rows beyond it.
-    order = kOrderCount;
-    pattern = -1;
+    // Past the song's end `row` counts the rows beyond it.
     row = static_cast<int32_t>(rowInOrder);
+
+    // The rows this frame stands for: those skipped since the previous frame, then its own.
+    int64_t first = totalRow;
+    if (lastTotalRow_ >= 0 && totalRow > lastTotalRow_)
+        first = std::max(lastTotalRow_ + 1, totalRow - (kCatchUpRows - 1));
+    played_ = 0;
+    for (int64_t r = first; r < totalRow; ++r) playedRows_[played_++] = positionOf(r);
+    playedRows_[played_++] = {pattern, row};
+    lastTotalRow_ = totalRow;
 }
 
 bool PatternSync::triggers(int code) const {
-    if (pattern < 0 || pattern >= kPatternCount || row < 0 || row >= kMaxRows)
-        return false;
-    for (int j = 0; j < kTrackCount; ++j) {
-        const uint8_t cell = data[pattern_data::cellOffset(pattern, j, row)];
-        // A cell carries its code plus one; an empty cell (0) matches no code.
-        if (static_cast<int>(cell) - 1 == code)
-            return true;
+    for (int i = 0; i < played_; ++i) {
+        const PlayedRow& p = playedRows_[i];
+        if (p.pattern < 0 || p.pattern >= kPatternCount || p.row < 0 || p.row >= kMaxRows)
+            continue;
+        for (int j = 0; j < kTrackCount; ++j) {
+            const uint8_t cell = data[pattern_data::cellOffset(p.pattern, j, p.row)];
+            // A cell carries its code plus one; an empty cell (0) matches no code.
+            if (static_cast<int>(cell) - 1 == code)
+                return true;
+        }
     }
     return false;
 }

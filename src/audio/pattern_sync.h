@@ -35,7 +35,12 @@ public:
     PatternSync(const uint8_t* bytes, size_t size);
 
     void update(uint32_t t);
+    // Whether `code` occurs, in any track, on a row played since the previous update: the rows
+    // after the previous frame's row up to the current one, at most kCatchUpRows of them. At
+    // the first update and after a backwards jump, only the current row. So a frame rate below
+    // one frame a row loses no beat, and a frame per row sees exactly its own row.
     bool triggers(int code) const;
+    static constexpr int kCatchUpRows = 32;  // about 0.94 s of rows
     int32_t songPositionToMs(int32_t order, int32_t row) const;
     int32_t songPositionToMs(SongPosition p) const { return songPositionToMs(p.order, p.row); }
 
@@ -51,4 +56,15 @@ public:
     int32_t row = 0;
     int32_t pattern = 0;        // -1 once past order 65
     int32_t order = 0;          // 66 once past the end
+
+private:
+    struct PlayedRow {
+        int32_t pattern;  // -1 past the song's end
+        int32_t row;
+    };
+    PlayedRow positionOf(int64_t totalRow) const;
+
+    int64_t lastTotalRow_ = -1;  // the previous update's row from the song's start; -1 = none
+    int played_ = 0;             // rows in playedRows_
+    PlayedRow playedRows_[kCatchUpRows] = {};  // rows played since the previous update, oldest first
 };

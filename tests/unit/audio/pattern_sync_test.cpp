@@ -147,6 +147,46 @@ TEST(PatternSync, CellByteSevenAnswersCodeSixOnlyInAnyTrack) {
     }
 }
 
+TEST(PatternSync, TriggersSeeEveryRowPlayedSinceThePreviousFrame) {
+    // Order 3's pattern carries code 6 on row 10 only; order 4 starts with code 0 on row 0.
+    SongFile song = makeSong();
+    const int p3 = (3 + 5) % kPatternCount, p4 = (4 + 5) % kPatternCount;
+    song.setCell(p3, 5, 10, 7);
+    song.setCell(p4, 0, 0, 1);
+    PatternSync probe = song.load();
+    const int32_t lastOf3 = probe.rowCount(p3) - 1;
+    struct Frame {
+        int order, row;  // the frame's song position
+        bool code6, code0;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Frame> frames;
+    };
+    const Case cases[] = {
+        {"one frame a row", {{3, 9, false, false}, {3, 10, true, false}, {3, 11, false, false}}},
+        {"frames two rows apart", {{3, 8, false, false}, {3, 10, true, false}, {3, 12, false, false}}},
+        {"the code on a skipped row", {{3, 9, false, false}, {3, 11, true, false}, {3, 13, false, false}}},
+        {"three rows apart across an order", {{3, lastOf3 - 1, false, false}, {4, 1, false, true}}},
+        {"the first update sees its own row only", {{3, 11, false, false}}},
+        {"a backwards jump sees its own row only", {{3, 40, false, false}, {3, 9, false, false}}},
+        {"the same row twice", {{3, 10, true, false}, {3, 10, true, false}}},
+        {"a long jump catches up a bounded number of rows",
+         {{0, 0, false, false}, {3, 11 + PatternSync::kCatchUpRows, false, false}}},
+    };
+    for (const Case& c : cases) {
+        PatternSync sync = song.load();
+        for (const Frame& f : c.frames) {
+            // A frame late in its row, where a real frame clock puts it.
+            sync.update(static_cast<uint32_t>(sync.songPositionToMs(f.order, f.row)) + 10);
+            ASSERT_EQ(sync.currentOrder(), f.order) << c.name;
+            ASSERT_EQ(sync.currentRow(), f.row) << c.name;
+            EXPECT_EQ(sync.triggers(6), f.code6) << c.name << " at row " << f.row;
+            EXPECT_EQ(sync.triggers(0), f.code0) << c.name << " at row " << f.row;
+        }
+    }
+}
+
 TEST(PatternSync, ShortEntryIsPaddedWithZeros) {
     // Only pattern 0's record survives: every order then plays pattern 0 (the order list reads
     // as zeros), and its cells past the entry are empty.
