@@ -1,17 +1,19 @@
-// PP_ColorEdgeBlur.fx: softens hard colour edges of the scene picture.
+// PP_ColorEdgeBlur.fx: edge-aware anti-aliasing of the scene picture.
 //
-// A luminance Sobel over the eight neighbours finds the edges; there the pixel is mixed with a
-// 3 x 3 tent of its neighbourhood, so silhouettes and seams lose their stair steps while flat
-// areas and fine texture away from edges stay sharp. g_edgeBlur scales the effect (0 = off).
+// Where the local contrast says a pixel lies on an edge, the pass finds the edge's direction,
+// walks along it both ways to where it ends, and from the pixel's place on that stair step
+// works out how far across the edge to resample (with the texture's bilinear filter); single
+// pixels that stand out of their neighbourhood get a small sub-pixel blend. Flat areas and
+// fine texture away from edges are copied as they are. Edges are judged on the tonemapped
+// luminance, so HDR highlights do not count as edges everywhere. g_edgeBlur scales the
+// effect (0 = off).
 
-float  g_edgeBlur = 0.8;           // largest share of the blurred colour, 0..1
-float  g_edgeLow = 0.06;           // edge strength (tonemapped luminance) where blurring starts
-float  g_edgeHigh = 0.3;           // ... and where it is full
-float2 g_pixelOffsets[8] = { {-1.0, -1.0}, {0.0, -1.0}, {1.0, -1.0}, {-1.0, 0.0},
-                              {1.0, 0.0}, {-1.0, 1.0}, {0.0, 1.0}, {1.0, 1.0} };
-float4 g_texelOffsets[8] < string ConvertPixelsToTexels = "g_pixelOffsets"; >;
+float  g_edgeBlur = 1.0;           // share of the resampled colour, 0..1
+float  g_edgeLow = 0.0312;         // contrast below which nothing is an edge (tonemapped luma)
+float  g_edgeHigh = 0.125;         // ... as a share of the brightest neighbour
+float  g_subpixel = 0.75;          // strength of the sub-pixel blend, 0..1
 texture g_txSrcColor;
-sampler s_src { texture = g_txSrcColor; filter = point; address = clamp; }
+sampler s_src { texture = g_txSrcColor; filter = linear; address = clamp; }
 
 glsl common {
     // Set 0 is set 1 scaled by the picture's share of the texture, so their ratio is that share.
@@ -32,23 +34,96 @@ glsl fragment fs_edge_blur {
     in vec2 v_uv;
     in vec2 v_uvFull;
     out vec4 o_color;
+
+    vec2 g_window;
+    vec2 g_texel;
+
+    vec3 colourAt(vec2 uv) { return texture(s_src, insidePicture(uv, g_window, g_texel)).rgb; }
+    float lumaAt(vec2 uv) {
+        vec3 c = colourAt(uv);
+        return luma(c / (1.0 + c));
+    }
+    float lumaAt(vec2 uv, float dx, float dy) { return lumaAt(uv + vec2(dx, dy) * g_texel); }
+
     void main() {
-        vec2 window = pictureWindow(v_uv, v_uvFull);
-        vec2 texel = 1.0 / vec2(textureSize(s_src, 0));
-        vec4 centre = texture(s_src, v_uv);
-        vec3 n[8];
-        float l[8];
-        for (int i = 0; i < 8; ++i) {
-            n[i] = texture(s_src, insidePicture(v_uv + g_texelOffsets[i].xy, window, texel)).rgb;
-            vec3 t = n[i] / (1.0 + n[i]);    // judge edges on a tonemapped picture: HDR
-            l[i] = luma(t);                  // highlights must not count as edges everywhere
+        g_window = pictureWindow(v_uv, v_uvFull);
+        g_texel = 1.0 / vec2(textureSize(s_src, 0));
+        vec2 uv = v_uv;
+        vec3 centre = colourAt(uv);
+
+        float lM = luma(centre / (1.0 + centre));
+        float lN = lumaAt(uv, 0.0, -1.0), lS = lumaAt(uv, 0.0, 1.0);
+        float lW = lumaAt(uv, -1.0, 0.0), lE = lumaAt(uv, 1.0, 0.0);
+        float lMax = max(lM, max(max(lN, lS), max(lW, lE)));
+        float lMin = min(lM, min(min(lN, lS), min(lW, lE)));
+        float range = lMax - lMin;
+        if (range < max(g_edgeLow, lMax * g_edgeHigh) || g_edgeBlur <= 0.0) {
+            o_color = vec4(centre, 1.0);
+            return;
         }
-        float gx = (l[2] + 2.0 * l[4] + l[7]) - (l[0] + 2.0 * l[3] + l[5]);
-        float gy = (l[5] + 2.0 * l[6] + l[7]) - (l[0] + 2.0 * l[1] + l[2]);
-        float edge = smoothstep(g_edgeLow, g_edgeHigh, length(vec2(gx, gy)));
-        vec3 tent = 4.0 * centre.rgb + 2.0 * (n[1] + n[3] + n[4] + n[6]) + (n[0] + n[2] + n[5] + n[7]);
-        tent *= 1.0 / 16.0;
-        o_color = vec4(mix(centre.rgb, tent, edge * g_edgeBlur), 1.0);
+        float lNW = lumaAt(uv, -1.0, -1.0), lNE = lumaAt(uv, 1.0, -1.0);
+        float lSW = lumaAt(uv, -1.0, 1.0), lSE = lumaAt(uv, 1.0, 1.0);
+
+        // Sub-pixel blend: how far the pixel stands out of its neighbourhood's mean.
+        float mean = (2.0 * (lN + lS + lW + lE) + (lNW + lNE + lSW + lSE)) / 12.0;
+        float stand = clamp(abs(mean - lM) / range, 0.0, 1.0);
+        stand = smoothstep(0.0, 1.0, stand);
+        float subpixel = stand * stand * g_subpixel;
+
+        // Does the edge run along x (the contrast is across rows) or along y?
+        float acrossRows = abs(0.25 * lNW - 0.5 * lN + 0.25 * lNE) +
+                           abs(0.5 * lW - lM + 0.5 * lE) + abs(0.25 * lSW - 0.5 * lS + 0.25 * lSE);
+        float acrossColumns = abs(0.25 * lNW - 0.5 * lW + 0.25 * lSW) +
+                              abs(0.5 * lN - lM + 0.5 * lS) + abs(0.25 * lNE - 0.5 * lE + 0.25 * lSE);
+        bool alongX = acrossColumns >= acrossRows;
+
+        // The neighbour across the edge with the larger step.
+        float l1 = alongX ? lN : lW;
+        float l2 = alongX ? lS : lE;
+        float g1 = abs(l1 - lM), g2 = abs(l2 - lM);
+        float across = alongX ? g_texel.y : g_texel.x;
+        float pairMean;
+        if (g1 >= g2) {
+            across = -across;
+            pairMean = 0.5 * (l1 + lM);
+        } else {
+            pairMean = 0.5 * (l2 + lM);
+        }
+        float threshold = 0.25 * max(g1, g2);
+
+        // Walk along the edge, half a pixel towards the steeper side, until the pair mean
+        // changes: there the stair step ends.
+        vec2 start = uv + (alongX ? vec2(0.0, 0.5 * across) : vec2(0.5 * across, 0.0));
+        vec2 along = alongX ? vec2(g_texel.x, 0.0) : vec2(0.0, g_texel.y);
+        const int kSteps = 10;
+        const float kStride[10] = float[10](1.0, 1.0, 1.0, 1.5, 2.0, 2.0, 2.0, 2.0, 4.0, 8.0);
+        vec2 p1 = start - along, p2 = start + along;
+        float end1 = lumaAt(p1) - pairMean, end2 = lumaAt(p2) - pairMean;
+        bool done1 = abs(end1) >= threshold, done2 = abs(end2) >= threshold;
+        for (int i = 1; i < kSteps && !(done1 && done2); ++i) {
+            if (!done1) {
+                p1 -= along * kStride[i];
+                end1 = lumaAt(p1) - pairMean;
+                done1 = abs(end1) >= threshold;
+            }
+            if (!done2) {
+                p2 += along * kStride[i];
+                end2 = lumaAt(p2) - pairMean;
+                done2 = abs(end2) >= threshold;
+            }
+        }
+        float d1 = alongX ? uv.x - p1.x : uv.y - p1.y;
+        float d2 = alongX ? p2.x - uv.x : p2.y - uv.y;
+        bool nearer1 = d1 < d2;
+        float span = d1 + d2;
+        float offset = 0.5 - min(d1, d2) / max(span, 1e-6);
+        // Only blend when the step's end lies on the side that makes this pixel part of it.
+        bool centreDarker = lM < pairMean;
+        bool ends = ((nearer1 ? end1 : end2) < 0.0) != centreDarker;
+        float shift = max(ends ? offset : 0.0, subpixel);
+
+        vec2 resample = uv + (alongX ? vec2(0.0, shift * across) : vec2(shift * across, 0.0));
+        o_color = vec4(mix(centre, colourAt(resample), g_edgeBlur), 1.0);
     }
 }
 

@@ -3,6 +3,7 @@
 // shapes without smearing them. The chain's effects are compiled from assets/effects/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -118,6 +119,88 @@ TEST_F(PostChainGpu, BrightShapesGlowWithoutLosingTheirShape) {
     EXPECT_LE(value(160 + 64, 288), background + 6);
     EXPECT_NEAR(value(160, 288), 110, 14);
     EXPECT_NEAR(background, 12, 6);
+}
+
+TEST_F(PostChainGpu, AFlatPictureStaysFlat) {
+    // No tile pattern or any other fixed grid in flat areas: averaged over the picture, every
+    // phase of a 4 x 4 (and 8 x 8) grid comes out within half a level of the others.
+    const showtest::Pixels out = frame([] { clearScene(0xFF505050u); });
+    const int top = 96, rows = 576;
+    for (int period : {4, 8}) {
+        std::vector<double> sum(static_cast<size_t>(period) * period, 0.0);
+        std::vector<int> count(sum.size(), 0);
+        for (int y = 8; y < rows - 8; ++y) {
+            for (int x = 8; x < W - 8; ++x) {
+                const size_t phase = static_cast<size_t>(y % period) * period + x % period;
+                sum[phase] += out.at(x, top + y)[1];
+                ++count[phase];
+            }
+        }
+        double lo = 1e9, hi = -1e9;
+        for (size_t i = 0; i < sum.size(); ++i) {
+            lo = std::min(lo, sum[i] / count[i]);
+            hi = std::max(hi, sum[i] / count[i]);
+        }
+        EXPECT_LT(hi - lo, 0.5) << "a " << period << " x " << period << " pattern";
+    }
+    // The chain's combine lifts the picture a little, but keeps a mid grey a mid grey.
+    EXPECT_NEAR(out.at(512, top + 288)[1], 0x50, 12);
+}
+
+TEST_F(PostChainGpu, AHardDiagonalEdgeIsSmoothedWithoutSofteningTheRest) {
+    // A stair-stepped edge of a shallow slope between two greys below the bloom threshold.
+    const int w = 1024, h = 576;
+    const double slope = 0.27;
+    auto edgeY = [&](double x) { return 150.0 + slope * x; };
+    std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * w + x) * 4];
+            const uint8_t v = y + 0.5 > edgeY(x + 0.5) ? 120 : 16;
+            p[0] = p[1] = p[2] = v;
+            p[3] = 255;
+        }
+    }
+    auto scene = device().createTexture(w, h, 1, lv::gpu::Usage::Plain, lv::gpu::Format::RGBA8);
+    scene->upload(0, pixels.data());
+    const showtest::Pixels out =
+        frame([&] { drawScreenQuad(post->sceneEffect, scene.get(), "RenderNoLight", false); });
+    const int top = 96;
+    // Each side's grey as the chain renders a flat area of it, well away from the edge.
+    const int dark = out.at(512, top + 20)[1], light = out.at(512, top + 560)[1];
+    ASSERT_LT(dark + 60, light);
+    // The edge's height in a column, read from its coverage: the share of "dark" over a window
+    // around the edge. A hard stair-stepped edge is off the true line by up to half a pixel
+    // (0.29 px RMS); an anti-aliased one follows it closely.
+    auto edgeAt = [&](auto value, int lo, int hi) {
+        double darkRows = 0.0;
+        for (int y = -6; y <= 6; ++y)
+            darkRows += std::clamp((hi - value(y)) / double(hi - lo), 0.0, 1.0);
+        return darkRows;
+    };
+    double errIn = 0.0, errOut = 0.0;
+    int columns = 0;
+    for (int x = 64; x < w - 64; ++x) {
+        const int y0 = static_cast<int>(edgeY(x + 0.5));
+        const double truth = edgeY(x + 0.5) - (y0 - 6);
+        const double in = edgeAt(
+            [&](int dy) { return pixels[(static_cast<size_t>(y0 + dy) * w + x) * 4]; }, 16, 120);
+        const double got = edgeAt(
+            [&](int dy) { return out.at(x, top + y0 + dy)[1]; }, dark, light);
+        errIn += (in - truth) * (in - truth);
+        errOut += (got - truth) * (got - truth);
+        ++columns;
+        // Eight pixels away from the edge both sides keep their own grey: nothing goes soft.
+        EXPECT_NEAR(out.at(x, top + y0 - 8)[1], dark, 2) << "x " << x;
+        EXPECT_NEAR(out.at(x, top + y0 + 9)[1], light, 2) << "x " << x;
+    }
+    errIn = std::sqrt(errIn / columns);
+    errOut = std::sqrt(errOut / columns);
+    EXPECT_GT(errIn, 0.25) << "the input should be stair-stepped";
+    RecordProperty("edgeRmsBefore", std::to_string(errIn));
+    RecordProperty("edgeRmsAfter", std::to_string(errOut));
+    EXPECT_LT(errOut, 0.6 * errIn) << "RMS distance from the true edge: " << errOut
+                                   << " px after the chain, " << errIn << " px before";
 }
 
 TEST_F(PostChainGpu, EffectsCarryTheScalesThePassListNeeds) {
