@@ -23,12 +23,8 @@ int32_t readInt32(const std::vector<uint8_t>& data, size_t offset) {
 
 // The order walk and the trigger query index the data with these numbers, so a file that
 // carries others would have them read outside it: such a file is refused at load.
-[[noreturn]] void rejectPatternData(const std::string& reason, size_t entrySize) {
-    std::string text = "patterndata.bin is damaged: " + reason;
-    if (entrySize < kPatternDataSize) {
-        text += " (the entry holds " + std::to_string(entrySize) + " of " +
-                std::to_string(kPatternDataSize) + " bytes)";
-    }
+[[noreturn]] void rejectPatternData(const std::string& reason) {
+    const std::string text = "patterndata.bin is damaged: " + reason;
     lv::os::messageBox(text, "ERROR", lv::os::MessageBoxOk | lv::os::MessageBoxIconError);
     fatalExit(-1);
 }
@@ -48,7 +44,12 @@ void PatternSync::destroy() {
 }
 
 PatternSync::PatternSync(const uint8_t* bytes, size_t size) {
-    // A short entry leaves the rest of the table zero.
+    // A short entry would leave most of the score zero and silently play pattern 0 everywhere;
+    // a longer one is read up to the table's size.
+    if (size < kPatternDataSize) {
+        rejectPatternData("the entry is " + std::to_string(size) + " bytes, shorter than the " +
+                          std::to_string(kPatternDataSize) + " bytes of the table");
+    }
     data.assign(kPatternDataSize, 0);
     if (bytes)
         std::memcpy(data.data(), bytes, std::min(size, kPatternDataSize));
@@ -57,9 +58,8 @@ PatternSync::PatternSync(const uint8_t* bytes, size_t size) {
         const int32_t p = readInt32(data, pattern_data::orderOffset(k));
         if (p < 0 || p >= kPatternCount) {
             rejectPatternData("order " + std::to_string(k) + " plays pattern " + std::to_string(p) +
-                                  ", but patterns are numbered 0 to " +
-                                  std::to_string(kPatternCount - 1),
-                              size);
+                              ", but patterns are numbered 0 to " +
+                              std::to_string(kPatternCount - 1));
         }
     }
     // Only the patterns the order list plays are ever read.
@@ -68,9 +68,8 @@ PatternSync::PatternSync(const uint8_t* bytes, size_t size) {
         const int32_t rows = rowCount(p);
         if (rows < 1 || rows > kMaxRows) {
             rejectPatternData("pattern " + std::to_string(p) + " (played at order " +
-                                  std::to_string(k) + ") has " + std::to_string(rows) +
-                                  " rows, but a pattern has 1 to " + std::to_string(kMaxRows),
-                              size);
+                              std::to_string(k) + ") has " + std::to_string(rows) +
+                              " rows, but a pattern has 1 to " + std::to_string(kMaxRows));
         }
     }
     row = 0;

@@ -7,8 +7,8 @@
 
 #include "audio/pattern_data_format.h"
 
-constexpr int32_t LastRow = 0xFFFF;       // row value standing for a pattern's last row
-constexpr double kRowMs = 29.296875;      // one row at 128 BPM, 16 rows a beat
+constexpr int32_t LastRow = 0xFFFF;   // row value standing for a pattern's last row
+constexpr double kRowMs = 29.296875;  // one row at 128 BPM, 16 rows a beat
 constexpr int kOrderCount = pattern_data::kOrderCount;
 constexpr int kPatternCount = pattern_data::kPatternCount;
 constexpr int kTrackCount = pattern_data::kTrackCount;
@@ -30,7 +30,8 @@ public:
     static PatternSync* instance();
     static void destroy();
 
-    // Takes a copy of `bytes` (padded with zeros to the file size). A row count outside 1..512
+    // Takes a copy of the first kPatternDataSize of `bytes`. An entry shorter than that, a row
+    // count outside 1..512
     // or a pattern number outside 0..65 shows a message box saying so and exits -1.
     PatternSync(const uint8_t* bytes, size_t size);
 
@@ -54,8 +55,8 @@ public:
     uint32_t time = 0;          // ms of show time of the current frame
     std::vector<uint8_t> data;  // kPatternDataSize bytes
     int32_t row = 0;
-    int32_t pattern = 0;        // -1 once past order 65
-    int32_t order = 0;          // 66 once past the end
+    int32_t pattern = 0;  // -1 once past order 65
+    int32_t order = 0;    // 66 once past the end
 
 private:
     struct PlayedRow {
@@ -66,5 +67,6 @@ private:
 
     int64_t lastTotalRow_ = -1;  // the previous update's row from the song's start; -1 = none
     int played_ = 0;             // rows in playedRows_
-    PlayedRow playedRows_[kCatchUpRows] = {};  // rows played since the previous update, oldest first
+    PlayedRow playedRows_[kCatchUpRows] =
+        {};  // rows played since the previous update, oldest first
 };

@@ -36,7 +36,23 @@ MeshAsset* MeshAsset::load(const char* name) {
         // Every material that names a file gets a texture of its own, even when another
         // material names the same file. One that does not decode stays nullptr: nothing bound.
         if (!m.textureFile.empty())
-            textures[i] = textureFromPack(m.textureFile.c_str());
+            textures[i] = textureFromPack(packTextureName(m.textureFile).c_str());
     }
     return this;
+}
+
+std::string packTextureName(const std::string& written) {
+    // Exporters write texture names with the folder they were made in ("C:\\art\\bottom.tga",
+    // ".\\test.png"); the pack keeps file names only. The name as written wins when it is there.
+    ResourcePack& pack = *ResourcePack::instance();
+    if (pack.lookup(written.c_str()))
+        return written;
+    const size_t slash = written.find_last_of("\\/");
+    if (slash != std::string::npos && slash + 1 < written.size()) {
+        const std::string file = written.substr(slash + 1);
+        if (pack.lookup(file.c_str()))
+            return file;
+    }
+    // Neither is there: the lookup of the name as written reports it missing.
+    return written;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/mesh/mesh.h"
@@ -10,6 +11,11 @@
 namespace lv::gpu {
 class Texture;
 }
+
+// The pack entry a material's texture name stands for: the name as written when the pack has
+// it, else its file name (after the last '\\' or '/'), as exporters write folders into names.
+// When neither is there, the name as written (whose lookup then reports it missing).
+std::string packTextureName(const std::string& written);
 
 class MeshAsset {
 public:

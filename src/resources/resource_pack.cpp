@@ -186,13 +186,19 @@ ResourcePack::~ResourcePack() {
     }
 }
 
-PackEntry& ResourcePack::find(const char* name) {
+PackEntry* ResourcePack::lookup(const char* name) {
     for (PackEntry& entry : entries) {
         if (std::strncmp(entry.name, name, kEntryNameChars) == 0) {
             entry.used = 1;
-            return entry;
+            return &entry;
         }
     }
+    return nullptr;
+}
+
+PackEntry& ResourcePack::find(const char* name) {
+    if (PackEntry* entry = lookup(name))
+        return *entry;
     lv::os::messageBox(std::string("Resource \"") + name + "\" not found", "ERROR",
                        lv::os::MessageBoxIconError);
     fatalExit(-1);

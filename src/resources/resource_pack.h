@@ -7,10 +7,10 @@
 #include <vector>
 
 struct PackEntry {
-    char name[32];   // NUL-padded when shorter, not terminated when 32 long
-    uint32_t size;   // bytes of data
-    uint8_t* data;   // owned by the pack
-    uint8_t used;    // 0 after loading, 1 once a lookup returned the entry
+    char name[32];  // NUL-padded when shorter, not terminated when 32 long
+    uint32_t size;  // bytes of data
+    uint8_t* data;  // owned by the pack
+    uint8_t used;   // 0 after loading, 1 once a lookup returned the entry
 };
 
 class ResourcePack {
@@ -30,6 +30,8 @@ public:
     // The first entry whose name equals `name` in its first 32 characters. A name that is not
     // in the pack shows "Resource "<name>" not found" and exits -1: it never returns without one.
     PackEntry& find(const char* name);
+    // The same lookup without the ending: nullptr when `name` is not in the pack.
+    PackEntry* lookup(const char* name);
 
     std::vector<PackEntry> entries;
     int32_t count = 0;

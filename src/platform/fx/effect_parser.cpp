@@ -6,7 +6,9 @@
 //  3. Entry: references across declarations, the result
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <unordered_set>
 
@@ -327,10 +329,25 @@ private:
         char* end = nullptr;
         errno = 0;
         float v = std::strtof(copy.c_str(), &end);
-        if (end != copy.c_str() + copy.size() || errno == ERANGE) {
+        if (end != copy.c_str() + copy.size()) {
             s_.fail(t.line, "'" + std::string(t.text) + "' is not a number");
         }
+        if (errno == ERANGE && std::isinf(v)) {
+            s_.fail(t.line, "'" + std::string(t.text) + "' is outside the range of a float");
+        }
         return v;
+    }
+
+    // Whether f converts to a 32-bit int without leaving its range (-2^31 .. 2^31 - 1).
+    static bool fitsInt32(float f) { return f >= -2147483648.0f && f < 2147483648.0f; }
+    // The int a float annotation also answers with: truncated, held at the ends of the range.
+    static int32_t saturatingInt(float f) {
+        if (std::isnan(f))
+            return 0;
+        if (!fitsInt32(f))
+            return f < 0.0f ? std::numeric_limits<int32_t>::min()
+                            : std::numeric_limits<int32_t>::max();
+        return static_cast<int32_t>(f);
     }
 
     // --- parameters and values ---------------------------------------------------------------
@@ -445,11 +462,15 @@ private:
                     break;
                 case AnnotationType::Float:
                     a.floatValue = number(v);
-                    a.intValue = static_cast<int32_t>(a.floatValue);
+                    a.intValue = saturatingInt(a.floatValue);
                     a.boolValue = a.floatValue != 0.0f;
                     break;
                 case AnnotationType::Int: {
                     float f = number(v);
+                    if (!fitsInt32(f)) {
+                        s_.fail(v.line, "annotation '" + a.name + "' is " + std::string(v.text) +
+                                            ", outside the range of an int");
+                    }
                     if (f != static_cast<float>(static_cast<int32_t>(f))) {
                         s_.fail(v.line, "annotation '" + a.name + "' needs a whole number");
                     }

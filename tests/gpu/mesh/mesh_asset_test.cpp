@@ -65,6 +65,12 @@ protected:
             {"corrupt_texture.x",
              replaced(fixture("shared_texture.x"), "shared.png", "corrupt.png")},
             {"corrupt.png", std::vector<uint8_t>(64, 0x5a)},
+            {"exported_slash.x",
+             replaced(fixture("shared_texture.x"), "shared.png", "./maps/shared.png")},
+            {"exported_backslash.x",
+             replaced(fixture("shared_texture.x"), "shared.png", "C:\\\\art\\\\shared.png")},
+            {"exported_missing.x",
+             replaced(fixture("shared_texture.x"), "shared.png", "C:\\\\art\\\\absent.png")},
             {"malformed.x", fixture("malformed_truncated.x")},
             {"picture.x", png},
             {"good.fx", std::vector<uint8_t>(kGoodEffect, kGoodEffect + sizeof kGoodEffect - 1)},
@@ -162,6 +168,20 @@ TEST_F(MeshAssetTest, EffectsFromThePack) {
     EXPECT_EQ(effectFromPack("bad.fx", EffectFailure::Ignore), nullptr);
 }
 
+TEST_F(MeshAssetTest, TextureNamesWithTheExportersFolderFindTheirFile) {
+    for (const char* name : {"exported_slash.x", "exported_backslash.x"}) {
+        MeshAsset asset;
+        asset.load(name);
+        ASSERT_EQ(asset.materialCount, 3u) << name;
+        EXPECT_NE(asset.textures[0], nullptr) << name;
+        EXPECT_NE(asset.textures[1], nullptr) << name;
+    }
+    // The name as written comes first, and a plain name is itself.
+    EXPECT_EQ(packTextureName("shared.png"), "shared.png");
+    EXPECT_EQ(packTextureName("D:/x/y\\shared.png"), "shared.png");
+    EXPECT_EQ(packTextureName("dir/"), "dir/");
+}
+
 using MeshAssetDeathTest = MeshAssetTest;
 
 TEST_F(MeshAssetDeathTest, FatalEnds) {
@@ -178,6 +198,9 @@ TEST_F(MeshAssetDeathTest, FatalEnds) {
     EXPECT_EXIT(MeshAsset().load("materials.x"); textureFromPack("nothing.png"),
                                                  testing::ExitedWithCode(255),
                                                  "Resource \"nothing.png\" not found");
+    // Neither the name as written nor its file name is there: the name as written is missing.
+    EXPECT_EXIT(MeshAsset().load("exported_missing.x"), testing::ExitedWithCode(255),
+                "Resource \"C:.*art.*absent.png\" not found");
 }
 
 }  // namespace

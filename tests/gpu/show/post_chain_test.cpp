@@ -17,7 +17,6 @@
 
 namespace {
 
-
 class PostChainGpu : public testing::Test {
 protected:
     static constexpr int W = 1024, H = 768;
@@ -44,7 +43,8 @@ protected:
         GraphicsDevice::instance()->beginScene();
         post->beginFrame();
         drawScene();
-        for (const PostPass& p : kPostPassList) post->runPass(p.source, p.scene, p.target, p.effect);
+        for (const PostPass& p : kPostPassList)
+            post->runPass(p.source, p.scene, p.target, p.effect);
         post->endFrame();
         GraphicsDevice::instance()->endScene();
         return showtest::readBack(device());
@@ -185,8 +185,7 @@ TEST_F(PostChainGpu, AHardDiagonalEdgeIsSmoothedWithoutSofteningTheRest) {
         const double truth = edgeY(x + 0.5) - (y0 - 6);
         const double in = edgeAt(
             [&](int dy) { return pixels[(static_cast<size_t>(y0 + dy) * w + x) * 4]; }, 16, 120);
-        const double got = edgeAt(
-            [&](int dy) { return out.at(x, top + y0 + dy)[1]; }, dark, light);
+        const double got = edgeAt([&](int dy) { return out.at(x, top + y0 + dy)[1]; }, dark, light);
         errIn += (in - truth) * (in - truth);
         errOut += (got - truth) * (got - truth);
         ++columns;

@@ -17,9 +17,7 @@ struct SongFile {
     void put32(size_t offset, int32_t value) {
         for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
     }
-    void setRowCount(int p, int32_t rows) {
-        put32(pattern_data::rowCountOffset(p), rows);
-    }
+    void setRowCount(int p, int32_t rows) { put32(pattern_data::rowCountOffset(p), rows); }
     void setOrder(int k, int32_t p) { put32(pattern_data::orderOffset(k), p); }
     void setCell(int p, int track, int row, uint8_t value) {
         bytes[pattern_data::cellOffset(p, track, row)] = value;
@@ -165,8 +163,10 @@ TEST(PatternSync, TriggersSeeEveryRowPlayedSinceThePreviousFrame) {
     };
     const Case cases[] = {
         {"one frame a row", {{3, 9, false, false}, {3, 10, true, false}, {3, 11, false, false}}},
-        {"frames two rows apart", {{3, 8, false, false}, {3, 10, true, false}, {3, 12, false, false}}},
-        {"the code on a skipped row", {{3, 9, false, false}, {3, 11, true, false}, {3, 13, false, false}}},
+        {"frames two rows apart",
+         {{3, 8, false, false}, {3, 10, true, false}, {3, 12, false, false}}},
+        {"the code on a skipped row",
+         {{3, 9, false, false}, {3, 11, true, false}, {3, 13, false, false}}},
         {"three rows apart across an order", {{3, lastOf3 - 1, false, false}, {4, 1, false, true}}},
         {"the first update sees its own row only", {{3, 11, false, false}}},
         {"a backwards jump sees its own row only", {{3, 40, false, false}, {3, 9, false, false}}},
@@ -187,21 +187,15 @@ TEST(PatternSync, TriggersSeeEveryRowPlayedSinceThePreviousFrame) {
     }
 }
 
-TEST(PatternSync, ShortEntryIsPaddedWithZeros) {
-    // Only pattern 0's record survives: every order then plays pattern 0 (the order list reads
-    // as zeros), and its cells past the entry are empty.
-    SongFile song;
-    song.setRowCount(0, 16);
-    song.setCell(0, 2, 4, 1);
-    const size_t size = pattern_data::recordOffset(1);
-    PatternSync sync(song.bytes.data(), size);
+TEST(PatternSync, ALongerEntryIsReadUpToTheTablesSize) {
+    SongFile song = makeSong();
+    song.setCell((10 + 5) % kPatternCount, 2, 4, 1);
+    song.bytes.resize(kPatternDataSize + 100, 0xEE);
+    PatternSync sync(song.bytes.data(), song.bytes.size());
     ASSERT_EQ(sync.data.size(), kPatternDataSize);
     sync.update(static_cast<uint32_t>(sync.songPositionToMs(10, 4)));
     EXPECT_EQ(sync.currentOrder(), 10);
-    EXPECT_EQ(sync.currentPattern(), 0);
-    EXPECT_EQ(sync.currentRow(), 4);
     EXPECT_TRUE(sync.triggers(0));
-    EXPECT_EQ(sync.songPositionToMs(66, 0), static_cast<int32_t>(66 * 16 * kRowMs));
 }
 
 struct BadFile {
@@ -221,8 +215,10 @@ const BadFile kBadFiles[] = {
      "pattern 4 \\(played at order 65\\) has 513 rows, but a pattern has 1 to 512"},
     {"RowCountNegative", [](SongFile& s, size_t*) { s.setRowCount(5, -3); },
      "pattern 5 \\(played at order 0\\) has -3 rows"},
-    {"ShortEntryWithoutRowCounts", [](SongFile&, size_t* size) { *size = 5000; },
-     "pattern 0 \\(played at order 0\\) has 0 rows.*the entry holds 5000 of 811560 bytes"},
+    {"ShortEntry", [](SongFile&, size_t* size) { *size = 5000; },
+     "the entry is 5000 bytes, shorter than the 811560 bytes of the table"},
+    {"OneByteShort", [](SongFile&, size_t* size) { *size = kPatternDataSize - 1; },
+     "the entry is 811559 bytes, shorter than the 811560 bytes"},
 };
 
 class PatternSyncBadFile : public testing::TestWithParam<BadFile> {};

@@ -117,6 +117,11 @@ TEST(EffectParser, AnnotationsOfEveryType) {
     EXPECT_EQ(a[3].type, AnnotationType::Bool);
     EXPECT_TRUE(a[3].boolValue);
     EXPECT_FLOAT_EQ(a[3].floatValue, 1.0f);
+
+    // A float annotation beyond the int range still answers as an int, held at the range's end.
+    EffectSource big = parseOk("float g < float huge = 1e20; float low = -3e10; >;");
+    EXPECT_EQ(big.parameters[0].annotations[0].intValue, 2147483647);
+    EXPECT_EQ(big.parameters[0].annotations[1].intValue, -2147483647 - 1);
 }
 
 TEST(EffectParser, SamplersAndGlslBlocksWithTheirLines) {
@@ -280,6 +285,10 @@ TEST(EffectParser, ErrorsGiveLineAndReason) {
         {"float a < string s = 1; >;", 1, "needs a \"string\""},
         {"float a <\nint n = 1.5; >;", 2, "whole number"},
         {"float a < bool b = 1; >;", 1, "true or false"},
+        {"float a <\n\nint n = 3e9; >;", 3, "annotation 'n' is 3e9, outside the range of an int"},
+        {"float a < int n = -2147483904; >;", 1, "outside the range of an int"},
+        {"float a < float f = 1e39; >;", 1, "'1e39' is outside the range of a float"},
+        {"float a = 1e40;", 1, "outside the range of a float"},
         {"float a < double d = 1; >;", 1, "unknown annotation type 'double'"},
         {"float a < float d = 1; float d = 2; >;", 1, "annotation 'd' twice"},
         {"float a < string s = \"open\n; >;", 1, "string not closed"},
