@@ -132,8 +132,18 @@ public:
         }
         rate_ = static_cast<int>(info->rate);
         channels_ = info->channels;
+        // A chained stream plays its links one after the other through one output of one
+        // format: a link of another rate or channel count would play at the wrong speed.
+        for (long link = 0; link < ov_streams(&file_); ++link) {
+            const vorbis_info* linkInfo = ov_info(&file_, static_cast<int>(link));
+            if (!linkInfo || linkInfo->rate != info->rate || linkInfo->channels != info->channels)
+                return kMixedLinks;
+        }
         return 0;
     }
+
+    // open()'s answer for a chained stream whose links differ in format.
+    static constexpr int kMixedLinks = -1000;
 
     int rate() const { return rate_; }
     int channels() const { return channels_; }
@@ -177,6 +187,8 @@ const char* vorbisErrorText(int code) {
             return "invalid Vorbis header";
         case OV_EFAULT:
             return "internal decoder fault";
+        case OggDecoder::kMixedLinks:
+            return "a chained stream whose links differ in rate or channel count";
         default:
             return "not an Ogg Vorbis stream";
     }

@@ -35,7 +35,9 @@ inline void putLe(std::ofstream& out, uint32_t value, int bytes) {
 
 // A clip of `seconds` (a tone gliding upwards on the left, a chord on the right), loud enough
 // that few decoded samples are zero.
-inline OggClip makeOggClip(double seconds, int rate = 44100, int channels = 2) {
+// `serial` names the Ogg stream (oggenc picks one from the clock otherwise, so two clips made
+// in the same second could share it and would not chain as two links).
+inline OggClip makeOggClip(double seconds, int rate = 44100, int channels = 2, int serial = 0) {
     OggClip clip;
     clip.rate = rate;
     clip.channels = channels;
@@ -72,7 +74,9 @@ inline OggClip makeOggClip(double seconds, int rate = 44100, int channels = 2) {
             }
         }
     }
-    const std::string encode = "oggenc -Q -q 4 -o '" + ogg.string() + "' '" + wav.string() + "'";
+    const std::string serialOption = serial != 0 ? " -s " + std::to_string(serial) : "";
+    const std::string encode =
+        "oggenc -Q -q 4" + serialOption + " -o '" + ogg.string() + "' '" + wav.string() + "'";
     const std::string decode = "oggdec -Q -R -o '" + raw.string() + "' '" + ogg.string() + "'";
     if (std::system(encode.c_str()) != 0) {
         clip.error = "oggenc failed (is vorbis-tools installed?)";

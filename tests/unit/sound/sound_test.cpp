@@ -265,6 +265,44 @@ TEST(SoundStreams, RefusesDataThatIsNotOggVorbis) {
     EXPECT_EQ(lv::sound::systemGetVersion(system, &version), Result::InvalidHandle);
 }
 
+TEST(SoundStreams, ChainedStreamsPlayEveryLinkOrAreRefusedWhenTheLinksDiffer) {
+    // Two Ogg files one after the other make a chained stream of two links.
+    auto chain = [](const lv::test::OggClip& a, const lv::test::OggClip& b) {
+        std::vector<uint8_t> bytes = a.ogg;
+        bytes.insert(bytes.end(), b.ogg.begin(), b.ogg.end());
+        return bytes;
+    };
+    const lv::test::OggClip first = lv::test::makeOggClip(1.00, 44100, 2, 101);
+    const lv::test::OggClip same = lv::test::makeOggClip(1.20, 44100, 2, 102);
+    const lv::test::OggClip slower = lv::test::makeOggClip(1.10, 22050, 2, 103);
+    const lv::test::OggClip mono = lv::test::makeOggClip(1.30, 44100, 1, 104);
+    for (const auto* clip : {&first, &same, &slower, &mono}) ASSERT_EQ(clip->error, "");
+
+    lv::sound::DecodedAudio audio;
+    std::string error;
+    const std::vector<uint8_t> good = chain(first, same);
+    // Links of one format are accepted (how many samples libvorbisfile then hands out across
+    // the join is its business).
+    ASSERT_TRUE(lv::sound::decodeOgg(good.data(), good.size(), &audio, &error)) << error;
+    EXPECT_EQ(audio.rate, 44100);
+    EXPECT_EQ(audio.channels, 2);
+
+    SystemHandle system = 0;
+    ASSERT_EQ(lv::sound::systemCreate(&system), Result::Ok);
+    ASSERT_EQ(lv::sound::systemInit(system, 1), Result::Ok);
+    for (const auto* other : {&slower, &mono}) {
+        const std::vector<uint8_t> mixed = chain(first, *other);
+        EXPECT_FALSE(lv::sound::decodeOgg(mixed.data(), mixed.size(), &audio, &error));
+        EXPECT_NE(error.find("links differ in rate or channel count"), std::string::npos) << error;
+        lv::sound::StreamInfo info;
+        info.length = static_cast<uint32_t>(mixed.size());
+        SoundHandle sound = 0;
+        EXPECT_EQ(lv::sound::systemCreateStream(system, mixed.data(), info, &sound),
+                  Result::Format);
+    }
+    EXPECT_EQ(lv::sound::systemRelease(system), Result::Ok);
+}
+
 TEST(SoundStreams, APlayOnABusySystemTakesOverTheOldestChannel) {
     useSilentOutput();
     const lv::test::OggClip clip = lv::test::makeOggClip(0.4);
