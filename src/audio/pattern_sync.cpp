@@ -14,11 +14,7 @@ namespace {
 std::unique_ptr<PatternSync> g_patternSync;
 
 int32_t readInt32(const std::vector<uint8_t>& data, size_t offset) {
-    const uint32_t value = static_cast<uint32_t>(data[offset]) |
-                           static_cast<uint32_t>(data[offset + 1]) << 8 |
-                           static_cast<uint32_t>(data[offset + 2]) << 16 |
-                           static_cast<uint32_t>(data[offset + 3]) << 24;
-    return static_cast<int32_t>(value);
+    return pattern_data::readInt32(data.data(), offset);
 }
 
 // The order walk and the trigger query index the data with these numbers, so a file that
@@ -46,32 +42,10 @@ void PatternSync::destroy() {
 PatternSync::PatternSync(const uint8_t* bytes, size_t size) {
     // A short entry would leave most of the score zero and silently play pattern 0 everywhere;
     // a longer one is read up to the table's size.
-    if (size < kPatternDataSize) {
-        rejectPatternData("the entry is " + std::to_string(size) + " bytes, shorter than the " +
-                          std::to_string(kPatternDataSize) + " bytes of the table");
-    }
-    data.assign(kPatternDataSize, 0);
-    if (bytes)
-        std::memcpy(data.data(), bytes, std::min(size, kPatternDataSize));
-
-    for (int32_t k = 0; k < kOrderCount; ++k) {
-        const int32_t p = readInt32(data, pattern_data::orderOffset(k));
-        if (p < 0 || p >= kPatternCount) {
-            rejectPatternData("order " + std::to_string(k) + " plays pattern " + std::to_string(p) +
-                              ", but patterns are numbered 0 to " +
-                              std::to_string(kPatternCount - 1));
-        }
-    }
-    // Only the patterns the order list plays are ever read.
-    for (int32_t k = 0; k < kOrderCount; ++k) {
-        const int32_t p = patternAtOrder(k);
-        const int32_t rows = rowCount(p);
-        if (rows < 1 || rows > kMaxRows) {
-            rejectPatternData("pattern " + std::to_string(p) + " (played at order " +
-                              std::to_string(k) + ") has " + std::to_string(rows) +
-                              " rows, but a pattern has 1 to " + std::to_string(kMaxRows));
-        }
-    }
+    const std::string problem = pattern_data::problem(bytes, bytes ? size : 0);
+    if (!problem.empty())
+        rejectPatternData(problem);
+    data.assign(bytes, bytes + kPatternDataSize);
     row = 0;
     pattern = 0;
     order = 0;

@@ -143,20 +143,45 @@ inline bool checkHeader(uint64_t fileSize, const Header& header, std::string* re
     }
     const uint64_t directoryBytes = static_cast<uint64_t>(header.count) * kRecordSize;
     if (fileSize < kHeaderSize + directoryBytes) {
-        *reason = "the directory of " + std::to_string(header.count) + " entries (" +
-                  std::to_string(directoryBytes) + " bytes) does not fit in the file (" +
-                  std::to_string(fileSize) + " bytes)";
+        *reason = "the pack is truncated: the directory of " + std::to_string(header.count) +
+                  " entries (" + std::to_string(directoryBytes) +
+                  " bytes) does not fit in the file (" + std::to_string(fileSize) + " bytes)";
         return false;
     }
     return true;
 }
 
+// A name as messages show it: printable ASCII as it is, every other byte as \xNN, so a
+// damaged directory never puts raw bytes on a terminal or in a message box.
+inline std::string escapedName(const std::string& name) {
+    std::string out;
+    for (unsigned char c : name) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            const char* digits = "0123456789ABCDEF";
+            out += "\\x";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+    }
+    return out;
+}
+
 inline std::string describeEntry(size_t index, const Record& r) {
     std::string text = "entry " + std::to_string(index + 1);
     if (r.nameLength >= kMinNameLength && r.nameLength <= kMaxNameLength) {
-        text += " (\"" + recordName(r) + "\")";
+        text += " (\"" + escapedName(recordName(r)) + "\")";
     }
     return text;
+}
+
+// The directory is the file's last count * 44 bytes: when a record makes no sense, say where it
+// was read from, since a pack cut short reads exactly like this.
+inline std::string directoryHint(uint64_t fileSize, size_t count) {
+    return " (the directory is read from the last " + std::to_string(count * kRecordSize) +
+           " of the file's " + std::to_string(fileSize) +
+           " bytes: a truncated or damaged pack reads like this)";
 }
 
 // Every record is sound on its own, and the stored sizes add up to the data area exactly.
@@ -169,12 +194,13 @@ inline bool checkDirectory(uint64_t fileSize, const std::vector<Record>& records
         if (r.nameLength < kMinNameLength || r.nameLength > kMaxNameLength) {
             *reason = describeEntry(i, r) + ": the name length " + std::to_string(r.nameLength) +
                       " is outside " + std::to_string(kMinNameLength) + " to " +
-                      std::to_string(kMaxNameLength);
+                      std::to_string(kMaxNameLength) + directoryHint(fileSize, records.size());
             return false;
         }
         if (r.size > kMaxEntrySize) {
             *reason = describeEntry(i, r) + ": its size of " + std::to_string(r.size) +
-                      " bytes is above the limit of 256 MiB";
+                      " bytes is above the limit of 256 MiB" +
+                      directoryHint(fileSize, records.size());
             return false;
         }
         if (r.method == kMethodLzma && r.storedSize < kLzmaHeaderSize) {
@@ -193,6 +219,13 @@ inline bool checkDirectory(uint64_t fileSize, const std::vector<Record>& records
         decoded += r.size;
     }
     const uint64_t dataArea = fileSize - kHeaderSize - records.size() * kRecordSize;
+    if (stored > dataArea) {
+        const uint64_t needed = kHeaderSize + stored + records.size() * kRecordSize;
+        *reason = "the pack is truncated: its directory needs a file of " +
+                  std::to_string(needed) + " bytes, but the file holds " +
+                  std::to_string(fileSize) + " bytes";
+        return false;
+    }
     if (stored != dataArea) {
         *reason = "the stored sizes add up to " + std::to_string(stored) +
                   " bytes but the data area holds " + std::to_string(dataArea) + " bytes";

@@ -2,7 +2,7 @@
 //
 //   lumenvale-pack create OUT.salad [--store] FILE [[--store] FILE]...
 //   lumenvale-pack list PACK
-//   lumenvale-pack extract PACK DIR
+//   lumenvale-pack extract [--force] PACK DIR
 //   lumenvale-pack verify PACK
 //
 // Exit codes: 0 done, 1 a file could not be read or written or a pack is not sound, 2 usage.
@@ -15,7 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "audio/pattern_data_format.h"
 #include "pack/pack_writer.h"
+#include "platform/fx/effect_parser.h"
+#include "platform/image/image.h"
+#include "platform/mesh/mesh.h"
+#include "platform/sound/sound.h"
 #include "resources/lzma_decode.h"
 #include "resources/pack_format.h"
 
@@ -34,8 +39,12 @@ void printUsage() {
                  "           write FILEs as entries named by their file names, in this order;\n"
                  "           LZMA unless that is not smaller or --store precedes the FILE\n"
                  "       lumenvale-pack list PACK          name, method, stored size, size\n"
-                 "       lumenvale-pack extract PACK DIR   write each entry as DIR/name\n"
-                 "       lumenvale-pack verify PACK        exit 0 when sound, 1 with the reason\n");
+                 "       lumenvale-pack extract [--force] PACK DIR\n"
+                 "           write each entry as DIR/name; an existing file is kept (and nothing\n"
+                 "           written) unless --force is given\n"
+                 "       lumenvale-pack verify PACK        exit 0 when sound, 1 with the reasons:\n"
+                 "           the structure, then every entry decoded by its kind (Ogg, PNG, X\n"
+                 "           mesh, effect source, pattern data)\n");
 }
 
 int fail(const std::string& file, const std::string& reason) {
@@ -134,18 +143,47 @@ bool safeName(const std::string& name, std::string* reason) {
     return false;
 }
 
-std::string printable(const std::string& name) {
-    std::string out;
-    for (unsigned char c : name) {
-        if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
+bool endsWith(const std::string& name, const char* suffix) {
+    const size_t n = std::strlen(suffix);
+    return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
+}
+
+// Decodes an entry's data the way the show uses it, by the kind its name says; "" when it
+// decodes (or is of no kind the show decodes), otherwise why not.
+std::string kindProblem(const std::string& name, const std::vector<uint8_t>& data) {
+    std::string error;
+    if (name == "patterndata.bin")
+        return pattern_data::problem(data.data(), data.size());
+    if (endsWith(name, ".ogg")) {
+        lv::sound::DecodedAudio audio;
+        if (!lv::sound::decodeOgg(data.data(), data.size(), &audio, &error))
+            return "the music does not decode: " + error;
+        if (audio.samples.empty())
+            return "the music decodes to no samples";
+        return "";
     }
-    return out;
+    if (endsWith(name, ".png")) {
+        lv::image::RgbImage image;
+        if (!lv::image::decodeRgb(data.data(), data.size(), &image, &error))
+            return "the picture does not decode: " + error;
+        return "";
+    }
+    if (endsWith(name, ".x") || endsWith(name, ".X")) {
+        std::vector<lv::mesh::Material> materials;
+        if (!lv::mesh::Mesh::decodeX(data.data(), data.size(), &materials, &error))
+            return "the mesh does not load: " + error;
+        return "";
+    }
+    if (endsWith(name, ".fx")) {
+        lv::fx::ast::EffectSource source;
+        lv::fx::ast::ParseError parseError;
+        const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+        if (!lv::fx::ast::parseEffect(text, &source, &parseError))
+            return "the effect source does not parse: line " + std::to_string(parseError.line) +
+                   ": " + parseError.message;
+        return "";
+    }
+    return "";
 }
 
 int runCreate(const std::vector<std::string>& args) {
@@ -194,13 +232,13 @@ int runList(const std::string& path) {
     }
     std::printf("%-33s %-6s %12s %12s\n", "name", "method", "stored", "size");
     for (const Record& r : pack.records) {
-        std::printf("%-33s %-6s %12u %12u\n", printable(recordName(r)).c_str(),
+        std::printf("%-33s %-6s %12u %12u\n", escapedName(recordName(r)).c_str(),
                     r.method == kMethodLzma ? "lzma" : "stored", r.storedSize, r.size);
     }
     return kExitOk;
 }
 
-int runExtract(const std::string& path, const std::string& dir) {
+int runExtract(const std::string& path, const std::string& dir, bool force) {
     LoadedPack pack;
     std::string reason;
     if (!loadPack(path, &pack, &reason)) {
@@ -210,11 +248,19 @@ int runExtract(const std::string& path, const std::string& dir) {
     for (size_t i = 0; i < pack.records.size(); ++i) {
         if (!safeName(recordName(pack.records[i]), &reason)) {
             return fail(path, "entry " + std::to_string(i + 1) + " (\"" +
-                                  printable(recordName(pack.records[i])) +
+                                  escapedName(recordName(pack.records[i])) +
                                   "\") is refused: " + reason);
         }
     }
     std::error_code ec;
+    // Nothing is overwritten unless asked for, and nothing is written when something would be.
+    if (!force) {
+        for (const Record& r : pack.records) {
+            const fs::path target = fs::path(dir) / recordName(r);
+            if (fs::exists(fs::symlink_status(target, ec)))
+                return fail(target.string(), "exists already (give --force to overwrite)");
+        }
+    }
     fs::create_directories(dir, ec);
     if (!fs::is_directory(dir, ec)) {
         return fail(dir, "cannot be created as a folder");
@@ -251,10 +297,23 @@ int runVerify(const std::string& path) {
                               ", not " + std::to_string(kVersion));
     }
     std::vector<uint8_t> data;
+    int failed = 0;
     for (size_t i = 0; i < pack.records.size(); ++i) {
         if (!decodeEntry(pack, i, &data, &reason)) {
-            return fail(path, reason);
+            fail(path, reason);
+            ++failed;
+            continue;
         }
+        const std::string problem = kindProblem(recordName(pack.records[i]), data);
+        if (!problem.empty()) {
+            fail(path, describeEntry(i, pack.records[i]) + ": " + problem);
+            ++failed;
+        }
+    }
+    if (failed > 0) {
+        std::fprintf(stderr, "lumenvale-pack: %s: %d of %zu entries do not decode\n", path.c_str(),
+                     failed, pack.records.size());
+        return kExitFailed;
     }
     std::printf("%s: sound, %zu entries\n", path.c_str(), pack.records.size());
     return kExitOk;
@@ -277,7 +336,10 @@ int main(int argc, char** argv) {
         return runList(rest[0]);
     }
     if (command == "extract" && rest.size() == 2) {
-        return runExtract(rest[0], rest[1]);
+        return runExtract(rest[0], rest[1], false);
+    }
+    if (command == "extract" && rest.size() == 3 && rest[0] == "--force") {
+        return runExtract(rest[1], rest[2], true);
     }
     if (command == "verify" && rest.size() == 1) {
         return runVerify(rest[0]);

@@ -158,4 +158,64 @@ TEST(PackTool, ExtractRefusesHostileNamesAndWritesNothing) {
     EXPECT_TRUE(contains(r.output, "name length 0 is outside 1 to 33")) << r.output;
 }
 
+TEST(PackTool, ExtractKeepsExistingFilesUnlessForced) {
+    const std::string dir = freshDir("k");
+    std::vector<PackInput> inputs = {{"a.txt", bytesOf("new a"), false},
+                                     {"b.txt", bytesOf("new b"), false}};
+    std::string error;
+    ASSERT_TRUE(writePack(dir + "/p.salad", inputs, &error)) << error;
+    fs::create_directories(dir + "/out");
+    writeFile(dir + "/out/b.txt", bytesOf("mine"));
+    RunResult r =
+        run(packTool() + " extract " + quote(dir + "/p.salad") + " " + quote(dir + "/out"));
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_TRUE(contains(r.output, dir + "/out/b.txt: exists already (give --force to overwrite)"))
+        << r.output;
+    EXPECT_EQ(readFile(dir + "/out/b.txt"), bytesOf("mine"));
+    EXPECT_FALSE(fs::exists(dir + "/out/a.txt")) << "nothing is written when a file is in the way";
+
+    r = run(packTool() + " extract --force " + quote(dir + "/p.salad") + " " + quote(dir + "/out"));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(readFile(dir + "/out/a.txt"), bytesOf("new a"));
+    EXPECT_EQ(readFile(dir + "/out/b.txt"), bytesOf("new b"));
+}
+
+TEST(PackTool, VerifyDecodesEveryEntryByItsKindAndNamesEachThatFails) {
+    const std::string dir = freshDir("v");
+    // Entries of a kind the tool does not decode, and a well-formed effect, are sound.
+    std::string error;
+    ASSERT_TRUE(writePack(dir + "/good.salad",
+                          {{"raw.bin", sampleNoise(300, 1), false},
+                           {"plain.fx", bytesOf("float g_a = 1.0;\n"), false}},
+                          &error))
+        << error;
+    RunResult r = run(packTool() + " verify " + quote(dir + "/good.salad"));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    } bad[] = {
+        {"koberantechhouse4demo.ogg", sampleNoise(4000, 2), "the music does not decode"},
+        {"horizon.png", sampleNoise(500, 3), "the picture does not decode"},
+        {"city2.x", bytesOf("xof 0303txt 0032\nMesh {"), "the mesh does not load"},
+        {"city.fx", bytesOf("float a;\ntechnique T {"), "the effect source does not parse: line 2"},
+        {"patterndata.bin", std::vector<uint8_t>(5000, 0),
+         "the entry is 5000 bytes, shorter than the 811560 bytes"},
+    };
+    std::vector<PackInput> inputs;
+    for (const auto& b : bad) inputs.push_back({b.name, b.bytes, false});
+    ASSERT_TRUE(writePack(dir + "/bad.salad", inputs, &error)) << error;
+    r = run(packTool() + " verify " + quote(dir + "/bad.salad"));
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    for (size_t i = 0; i < std::size(bad); ++i) {
+        const std::string entry =
+            "entry " + std::to_string(i + 1) + " (\"" + bad[i].name + "\"): " + bad[i].reason;
+        EXPECT_TRUE(contains(r.output, entry)) << entry << "\n" << r.output;
+    }
+    EXPECT_TRUE(contains(r.output, "5 of 5 entries do not decode")) << r.output;
+    EXPECT_FALSE(contains(r.output, "sound")) << r.output;
+}
+
 }  // namespace

@@ -404,14 +404,25 @@ std::vector<DamagedCase> damagedCases() {
         {"stored entry shorter than its size", with([](RawPack& p) { p.entries[1].size = 51; }),
          "entry 2 (\"raw.bin\"): the stored entry holds 50 bytes, fewer than its size of 51"});
     cases.push_back({"huge stored size", patched(dir + kRecordSize, {0xF0, 0xFF, 0xFF, 0xFF}),
-                     "stored sizes add up"});
+                     "the pack is truncated: its directory needs a file of"});
+    cases.push_back({"cut short at its end", std::vector<uint8_t>(good.begin(), good.end() - 60),
+                     "the directory is read from the last 132 of the file's"});
+    cases.push_back({"a name of raw bytes, shown escaped", with([](RawPack& p) {
+                         p.entries[0].name = std::string(
+                             "\xBD"
+                             "\x01"
+                             "a\\",
+                             4);
+                         p.entries[0].size = 256u * 1024 * 1024 + 1;
+                     }),
+                     "entry 1 (\"\\xBD\\x01a\\x5C\"): its size of 268435457 bytes"});
     cases.push_back({"one data byte missing",
                      [&good] {
                          std::vector<uint8_t> f = good;
                          f.erase(f.begin() + 20);
                          return f;
                      }(),
-                     "stored sizes add up"});
+                     "the pack is truncated"});
     cases.push_back({"one byte too many",
                      [&good] {
                          std::vector<uint8_t> f = good;
