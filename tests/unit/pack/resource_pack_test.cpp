@@ -170,7 +170,7 @@ TEST(PackPeer, StreamsFromTheXzCommandDecode) {
     };
     const Case cases[] = {
         {"text.txt", sampleText(300000, 11), "-6"},
-        {"mesh.x", sampleFloats(200000, 12), "-9"},
+        {"floats.bin", sampleFloats(200000, 12), "-9"},
         // Other literal and position settings exercise the properties byte.
         {"odd.bin", sampleFloats(50000, 13), "--lzma1=preset=1,lc=0,lp=2,pb=0"},
         {"tiny", bytesOf("a"), "-1"},
@@ -191,7 +191,7 @@ TEST(PackPeer, StreamsFromTheXzCommandDecode) {
     for (const Case& c : cases) {
         EXPECT_EQ(dataOf(pack.find(c.name)), c.data) << c.name;
     }
-    // The tool's verify agrees with the show.
+    // The tool's verify agrees with the show (the entries are of no kind it decodes further).
     const RunResult v = run(packTool() + " verify " + quote(path));
     EXPECT_EQ(v.exitCode, 0) << v.output;
 }
