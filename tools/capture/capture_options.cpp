@@ -15,7 +15,8 @@ bool parseNumber(const std::string& text, T* value) {
 
 bool parseSize(const std::string& text, int* width, int* height) {
     const size_t x = text.find('x');
-    if (x == std::string::npos) return false;
+    if (x == std::string::npos)
+        return false;
     return parseNumber(text.substr(0, x), width) && parseNumber(text.substr(x + 1), height) &&
            *width >= 16 && *height >= 16 && *width <= 8192 && *height <= 8192;
 }
@@ -60,7 +61,8 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
             continue;
         }
         if (i + 1 >= argc) {
-            *error = arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unexpected argument " + arg;
+            *error =
+                arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unexpected argument " + arg;
             return false;
         }
         const std::string value = argv[++i];
@@ -74,7 +76,8 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
             size_t start = 0;
             while (start <= value.size()) {
                 size_t comma = value.find(',', start);
-                if (comma == std::string::npos) comma = value.size();
+                if (comma == std::string::npos)
+                    comma = value.size();
                 uint32_t t = 0;
                 if (!parseNumber(value.substr(start, comma - start), &t)) {
                     *error = "--at wants milliseconds separated by commas, not " + value;

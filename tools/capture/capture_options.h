@@ -17,8 +17,8 @@ constexpr int kMaxTileHeight = 720;      // pixels
 enum class CaptureMode { Stills, Video, Sheet };
 
 struct CaptureOptions {
-    int width = 1280;   // pixels; a sheet's tile when mode is Sheet
-    int height = 720;   // pixels
+    int width = 1280;  // pixels; a sheet's tile when mode is Sheet
+    int height = 720;  // pixels
     // Stills: one PNG per show time.
     std::vector<uint32_t> stillTimes;  // ms of show time
     std::string outDir;

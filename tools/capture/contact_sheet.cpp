@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr uint8_t kGapGrey = 40;      // 0..255, between tiles: black tiles stay tiles
-constexpr uint8_t kCaptionGrey = 16;  // 0..255, behind the caption text
-constexpr uint8_t kBuiltText = 235;   // 0..255, caption of a tile with a scene
-constexpr uint8_t kPlannedText = 120; // 0..255, caption of a row not built yet
+constexpr uint8_t kGapGrey = 40;       // 0..255, between tiles: black tiles stay tiles
+constexpr uint8_t kCaptionGrey = 16;   // 0..255, behind the caption text
+constexpr uint8_t kBuiltText = 235;    // 0..255, caption of a tile with a scene
+constexpr uint8_t kPlannedText = 120;  // 0..255, caption of a row not built yet
 
 bool holds(const PatternSync& sync, const SceneSpan& span, uint32_t t) {
     const int64_t from = sync.songPositionToMs(span.from);
@@ -45,10 +45,9 @@ std::vector<SheetTile> sheetTiles(const PatternSync& sync, int fps) {
         tile.order = order;
         tile.timeMs = frameTime(frame, fps);
         for (const SceneRow& row : sceneTable()) {
-            const bool here = std::any_of(row.windows.begin(), row.windows.end(),
-                                          [&](const SceneSpan& s) {
-                                              return holds(sync, s, tile.timeMs);
-                                          });
+            const bool here =
+                std::any_of(row.windows.begin(), row.windows.end(),
+                            [&](const SceneSpan& s) { return holds(sync, s, tile.timeMs); });
             if (!here)
                 continue;
             tile.label += (tile.label.empty() ? "" : "+") + std::string(row.label);

@@ -57,7 +57,8 @@ public:
         }
         ready_.notify_all();
         for (std::thread& w : workers_)
-            if (w.joinable()) w.join();
+            if (w.joinable())
+                w.join();
         return failedPath.empty();
     }
     std::string failedPath;
@@ -73,14 +74,16 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 ready_.wait(lock, [this] { return done_ || !queue_.empty(); });
-                if (queue_.empty()) return;
+                if (queue_.empty())
+                    return;
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
             space_.notify_one();
             if (!lv::image::writePng(job.path, width_, height_, job.pixels.data())) {
                 std::lock_guard lock(mutex_);
-                if (failedPath.empty()) failedPath = job.path;
+                if (failedPath.empty())
+                    failedPath = job.path;
             }
         }
     }
@@ -97,7 +100,8 @@ public:
     explicit Progress(uint64_t total) : total_(total), start_(Clock::now()), last_(start_) {}
     void update(uint64_t done) {
         const auto now = Clock::now();
-        if (done < total_ && now - last_ < std::chrono::milliseconds(500)) return;
+        if (done < total_ && now - last_ < std::chrono::milliseconds(500))
+            return;
         last_ = now;
         const double seconds = std::chrono::duration<double>(now - start_).count();
         const double fps = seconds > 0.0 ? done / seconds : 0.0;
@@ -105,7 +109,8 @@ public:
         std::fprintf(stderr, "\rlumenvale-capture: %llu/%llu frames, %.1f fps, %d:%02d left   ",
                      static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
                      fps, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
-        if (done == total_) std::fprintf(stderr, "\n");
+        if (done == total_)
+            std::fprintf(stderr, "\n");
     }
 
 private:
@@ -117,13 +122,15 @@ private:
 bool makeDirectories(const std::string& dir, std::string* error) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) *error = "cannot create " + dir + ": " + ec.message();
+    if (ec)
+        *error = "cannot create " + dir + ": " + ec.message();
     return !ec;
 }
 
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
@@ -180,7 +187,8 @@ int captureVideo(const CaptureOptions& options) {
     for (uint64_t i = 0; i < sampleCount && firstSample + i < totalFrames; ++i)
         for (int c = 0; c < audio.channels; ++c)
             slice[i * audio.channels + c] = audio.samples[(firstSample + i) * audio.channels + c];
-    const std::vector<uint8_t> wav = encodeWav(slice.data(), sampleCount, audio.channels, audio.rate);
+    const std::vector<uint8_t> wav =
+        encodeWav(slice.data(), sampleCount, audio.channels, audio.rate);
 
     const std::filesystem::path out(options.outFile);
     if (out.has_parent_path() && !makeDirectories(out.parent_path().string(), &error)) {
@@ -198,18 +206,47 @@ int captureVideo(const CaptureOptions& options) {
             return 1;
         }
         // Paths go to ffmpeg as "file:" URLs, so no name is read as an option or a protocol.
-        const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
+        const std::string size =
+            std::to_string(options.width) + "x" + std::to_string(options.height);
         FfmpegPipe ffmpeg;
-        const bool ok = ffmpeg.start({"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
-                                      "-pix_fmt", "rgba", "-s", size, "-framerate",
-                                      std::to_string(options.fps), "-i", "pipe:0", "-i", "file:" + wavPath,
-                                      "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset",
-                                      "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a",
-                                      "aac", "-b:a", "192k", "file:" + options.outFile},
+        const bool ok = ffmpeg.start({"-hide_banner",
+                                      "-loglevel",
+                                      "error",
+                                      "-y",
+                                      "-f",
+                                      "rawvideo",
+                                      "-pix_fmt",
+                                      "rgba",
+                                      "-s",
+                                      size,
+                                      "-framerate",
+                                      std::to_string(options.fps),
+                                      "-i",
+                                      "pipe:0",
+                                      "-i",
+                                      "file:" + wavPath,
+                                      "-map",
+                                      "0:v",
+                                      "-map",
+                                      "1:a",
+                                      "-c:v",
+                                      "libx264",
+                                      "-preset",
+                                      "veryfast",
+                                      "-crf",
+                                      "18",
+                                      "-pix_fmt",
+                                      "yuv420p",
+                                      "-c:a",
+                                      "aac",
+                                      "-b:a",
+                                      "192k",
+                                      "file:" + options.outFile},
                                      &error);
         bool written = ok;
         for (uint64_t n = 0; written && n < span.count; ++n) {
-            const std::vector<uint8_t> pixels = capture.frame(frameTime(span.first + n, options.fps));
+            const std::vector<uint8_t> pixels =
+                capture.frame(frameTime(span.first + n, options.fps));
             written = ffmpeg.write(pixels.data(), pixels.size());
             progress.update(n + 1);
         }
@@ -311,9 +348,15 @@ int main(int argc, char** argv) {
 
     int result = 0;
     switch (options.mode()) {
-        case CaptureMode::Stills: result = captureStills(options); break;
-        case CaptureMode::Video: result = captureVideo(options); break;
-        case CaptureMode::Sheet: result = captureSheet(options); break;
+        case CaptureMode::Stills:
+            result = captureStills(options);
+            break;
+        case CaptureMode::Video:
+            result = captureVideo(options);
+            break;
+        case CaptureMode::Sheet:
+            result = captureSheet(options);
+            break;
     }
     runShutdown();
     return result;

@@ -11,18 +11,24 @@ namespace {
 
 // Show time (ms) of the frame being rendered; the platform timer reads it.
 uint32_t captureClock = 0;
-uint32_t captureTime() { return captureClock; }
+uint32_t captureTime() {
+    return captureClock;
+}
 
 // Small enough to cost little fill, large enough that every scene's draws stay ordinary draws.
 constexpr int kPrerollWidth = 64;   // pixels
 constexpr int kPrerollHeight = 36;  // pixels
 
 // The first grid frame at or after t.
-uint64_t firstFrameAtOrAfter(uint32_t t, int fps) { return framesBetween(0, t, fps).count; }
+uint64_t firstFrameAtOrAfter(uint32_t t, int fps) {
+    return framesBetween(0, t, fps).count;
+}
 
 }  // namespace
 
-void installCaptureClock() { lv::os::setTimeSource(&captureTime); }
+void installCaptureClock() {
+    lv::os::setTimeSource(&captureTime);
+}
 
 FrameSpan prerollFrames(uint32_t windowStartMs, uint32_t t, int fps) {
     const uint64_t end = firstFrameAtOrAfter(t, fps);
