@@ -12,17 +12,14 @@
 
 bool commandOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
-    if (!path)
-        return false;
+    if (!path) return false;
     std::string dirs = path;
     size_t start = 0;
     while (start <= dirs.size()) {
         size_t colon = dirs.find(':', start);
-        if (colon == std::string::npos)
-            colon = dirs.size();
+        if (colon == std::string::npos) colon = dirs.size();
         std::string dir = dirs.substr(start, colon - start);
-        if (dir.empty())
-            dir = ".";
+        if (dir.empty()) dir = ".";
         const std::string candidate = dir + "/" + name;
         struct stat st {};
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -60,8 +57,7 @@ std::vector<uint8_t> encodeWav(const int16_t* samples, size_t frameCount, int ch
     put16(out, 16);
     out.insert(out.end(), {'d', 'a', 't', 'a'});
     put32(out, dataBytes);
-    for (size_t i = 0; i < frameCount * channels; ++i)
-        put16(out, static_cast<uint16_t>(samples[i]));
+    for (size_t i = 0; i < frameCount * channels; ++i) put16(out, static_cast<uint16_t>(samples[i]));
     return out;
 }
 
@@ -109,8 +105,7 @@ bool FfmpegPipe::write(const void* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd_, p, size);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         p += n;
@@ -120,17 +115,14 @@ bool FfmpegPipe::write(const void* data, size_t size) {
 }
 
 bool FfmpegPipe::finish(std::string* error) {
-    if (fd_ >= 0)
-        close(fd_);
+    if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    if (pid_ < 0)
-        return false;
+    if (pid_ < 0) return false;
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return true;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
     *error = WIFEXITED(status) ? "ffmpeg exited with code " + std::to_string(WEXITSTATUS(status))
                                : "ffmpeg was killed";
     return false;
