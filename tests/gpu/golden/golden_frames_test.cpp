@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 
@@ -112,11 +113,20 @@ TEST(GoldenFrameList, BuiltRowsKeepFramesInsideTheirWindowsAndEveryReferenceIsOn
     }
     for (int step = 0; step < 8; ++step)
         expected.insert("loading_step" + std::to_string(step) + ".png");
+    std::vector<std::filesystem::path> stale;
     for (const auto& entry :
          std::filesystem::directory_iterator(std::string(LV_SOURCE_DIR) + "/tests/golden")) {
-        const std::string file = entry.path().filename().string();
-        EXPECT_TRUE(expected.count(file))
-            << "tests/golden/" << file << " belongs to no golden frame of the scene table";
+        if (!expected.count(entry.path().filename().string()))
+            stale.push_back(entry.path());
+    }
+    for (const std::filesystem::path& file : stale) {
+        // Rewriting the references also clears out those of positions that are gone.
+        if (golden::updating()) {
+            std::filesystem::remove(file);
+            std::fprintf(stderr, "golden: removed %s\n", file.c_str());
+            continue;
+        }
+        ADD_FAILURE() << file << " belongs to no golden frame of the scene table";
     }
 }
 
