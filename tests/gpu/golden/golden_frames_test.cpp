@@ -6,7 +6,7 @@
 //
 // After a change that is meant to alter the pictures, or for a row's new golden frames, rewrite
 // the references with
-//     LV_UPDATE_GOLDEN=1 ctest --preset asan -L golden
+//     LV_UPDATE_GOLDEN=1 ctest --preset asan -L golden      (or scripts/update-golden)
 // and look at what changed before committing them. ctest runs each position in a process of its
 // own; the pre-roll makes the picture the same in any order and in one process too.
 #include <gtest/gtest.h>

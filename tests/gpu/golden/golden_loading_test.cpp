@@ -4,7 +4,7 @@
 //
 // 640 x 360 rather than the scenes' 320 x 180, so the whole 512 x 256 picture is on screen.
 // Rewrite the references with
-//     LV_UPDATE_GOLDEN=1 ctest --preset asan -L golden
+//     LV_UPDATE_GOLDEN=1 ctest --preset asan -L golden      (or scripts/update-golden)
 #include <gtest/gtest.h>
 
 #include "app/demo_settings.h"
