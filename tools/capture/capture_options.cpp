@@ -15,7 +15,8 @@ bool parseNumber(const std::string& text, T* value) {
 
 bool parseSize(const std::string& text, int* width, int* height) {
     const size_t x = text.find('x');
-    if (x == std::string::npos) return false;
+    if (x == std::string::npos)
+        return false;
     return parseNumber(text.substr(0, x), width) && parseNumber(text.substr(x + 1), height) &&
            *width >= 16 && *height >= 16 && *width <= 8192 && *height <= 8192;
 }
@@ -23,30 +24,45 @@ bool parseSize(const std::string& text, int* width, int* height) {
 }  // namespace
 
 const char* captureUsage() {
-    return "usage: lumenvale-capture [--size WxH] --at MS[,MS...] --out-dir DIR\n"
-           "       lumenvale-capture [--size WxH] --fps N [--from MS] [--to MS] --out FILE\n"
+    return "usage: lumenvale-capture [--size WxH] [--fps N] --at MS[,MS...] --out-dir DIR\n"
+           "       lumenvale-capture [--size WxH] --fps N [--from MS] [--to MS] [--png-frames]\n"
+           "                         --out FILE\n"
+           "       lumenvale-capture [--size WxH] [--fps N] --sheet FILE\n"
            "\n"
            "Renders the show offscreen from lumenvale.salad in the working directory.\n"
-           "  --size WxH    picture size in pixels (default 1280x720)\n"
-           "  --at MS,...   show times in milliseconds: one PNG each, written to --out-dir\n"
+           "  --size WxH    picture size in pixels (default 1280x720); with --sheet the size of\n"
+           "                one tile's picture (default 256x144, at most 1280x720)\n"
+           "  --at MS,...   show times in milliseconds: one PNG each (opaque), written to\n"
+           "                --out-dir; each is the frame a video at --fps (default 30) gives at\n"
+           "                that time, since the scenes are first replayed at that rate from the\n"
+           "                start of their window\n"
            "  --fps N       frames a second of a video from --from to --to (ms of show time;\n"
            "                default the whole track); FILE.mp4 or FILE.mkv with its sound when\n"
            "                the ffmpeg command is installed, else a numbered PNG sequence and a\n"
            "                WAV of the same span beside FILE\n"
+           "  --png-frames  the PNG sequence and the WAV even when ffmpeg is installed\n"
+           "  --sheet FILE  a storyboard as one PNG: a frame from the middle of every order of\n"
+           "                the song (on the --fps grid), 11 tiles a row, each captioned with the\n"
+           "                order, the scene (grey: not built yet; - for none) and the show time\n"
            "  --help        this text\n";
 }
 
 bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
                          std::string* error) {
-    bool haveFrom = false, haveTo = false;
+    bool haveFrom = false, haveTo = false, haveSize = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             options->help = true;
             return true;
         }
+        if (arg == "--png-frames") {
+            options->pngFrames = true;
+            continue;
+        }
         if (i + 1 >= argc) {
-            *error = arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unexpected argument " + arg;
+            *error =
+                arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unexpected argument " + arg;
             return false;
         }
         const std::string value = argv[++i];
@@ -55,11 +71,13 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
                 *error = "--size wants WxH between 16x16 and 8192x8192, not " + value;
                 return false;
             }
+            haveSize = true;
         } else if (arg == "--at") {
             size_t start = 0;
             while (start <= value.size()) {
                 size_t comma = value.find(',', start);
-                if (comma == std::string::npos) comma = value.size();
+                if (comma == std::string::npos)
+                    comma = value.size();
                 uint32_t t = 0;
                 if (!parseNumber(value.substr(start, comma - start), &t)) {
                     *error = "--at wants milliseconds separated by commas, not " + value;
@@ -91,19 +109,45 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
             haveTo = true;
         } else if (arg == "--out") {
             options->outFile = value;
+        } else if (arg == "--sheet") {
+            if (value.empty()) {
+                *error = "--sheet wants a file name";
+                return false;
+            }
+            options->sheetFile = value;
         } else {
             *error = "unknown option " + arg;
             return false;
         }
     }
     const bool stills = !options->stillTimes.empty();
-    if (stills == options->video()) {
-        *error = stills ? "--at and --fps cannot be used together" : "nothing to do: give --at or --fps";
+    const bool sheet = !options->sheetFile.empty();
+    if (stills && sheet) {
+        *error = "--at and --sheet cannot be used together";
         return false;
     }
-    if (stills && (options->outDir.empty() || !options->outFile.empty() || haveFrom || haveTo)) {
-        *error = "--at needs --out-dir (and no --out, --from or --to)";
+    if (!stills && !sheet && options->fps == 0) {
+        *error = "nothing to do: give --at, --fps or --sheet";
         return false;
+    }
+    if (stills && (options->outDir.empty() || !options->outFile.empty() || haveFrom || haveTo ||
+                   options->pngFrames)) {
+        *error = "--at needs --out-dir (and no --out, --from, --to or --png-frames)";
+        return false;
+    }
+    if (sheet && (!options->outDir.empty() || !options->outFile.empty() || haveFrom || haveTo ||
+                  options->pngFrames)) {
+        *error = "--sheet takes no --out-dir, --out, --from, --to or --png-frames";
+        return false;
+    }
+    if (sheet) {
+        if (!haveSize) {
+            options->width = kDefaultTileWidth;
+            options->height = kDefaultTileHeight;
+        } else if (options->width > kMaxTileWidth || options->height > kMaxTileHeight) {
+            *error = "--sheet tiles are at most 1280x720";
+            return false;
+        }
     }
     if (options->video() && (options->outFile.empty() || !options->outDir.empty())) {
         *error = "--fps needs --out FILE (and no --out-dir)";

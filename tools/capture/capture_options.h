@@ -5,20 +5,41 @@
 #include <string>
 #include <vector>
 
+// The frame rate of the grid that stills and sheets pre-roll on when --fps is not given: the
+// rate videos are usually made at, so a still matches that video's frame.
+constexpr int kDefaultGridFps = 30;
+// A sheet's tiles unless --size says otherwise, and the largest it accepts.
+constexpr int kDefaultTileWidth = 256;   // pixels
+constexpr int kDefaultTileHeight = 144;  // pixels
+constexpr int kMaxTileWidth = 1280;      // pixels
+constexpr int kMaxTileHeight = 720;      // pixels
+
+enum class CaptureMode { Stills, Video, Sheet };
+
 struct CaptureOptions {
-    int width = 1280;   // pixels
-    int height = 720;   // pixels
+    int width = 1280;  // pixels; a sheet's tile when mode is Sheet
+    int height = 720;  // pixels
     // Stills: one PNG per show time.
     std::vector<uint32_t> stillTimes;  // ms of show time
     std::string outDir;
-    // Video: frames at `fps` from `fromMs` (inclusive) to `toMs` (exclusive).
+    // Video: frames at `fps` from `fromMs` (inclusive) to `toMs` (exclusive). With stills or a
+    // sheet, `fps` is the grid they pre-roll on (0 = kDefaultGridFps).
     int fps = 0;
     uint32_t fromMs = 0;
     int64_t toMs = -1;  // -1 = the end of the track
     std::string outFile;
+    bool pngFrames = false;  // a video as PNG frames and a WAV even when ffmpeg is installed
+    // Sheet: one tile per order of the song, as one PNG.
+    std::string sheetFile;
     bool help = false;
 
-    bool video() const { return fps > 0; }
+    CaptureMode mode() const {
+        if (!sheetFile.empty())
+            return CaptureMode::Sheet;
+        return stillTimes.empty() ? CaptureMode::Video : CaptureMode::Stills;
+    }
+    bool video() const { return mode() == CaptureMode::Video; }
+    int gridFps() const { return fps > 0 ? fps : kDefaultGridFps; }
 };
 
 // Parses argv[1..]; false with a reason in `error` on bad options.

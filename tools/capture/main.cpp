@@ -1,7 +1,9 @@
 // lumenvale-capture: renders the show offscreen, frame by frame on a clock of its own, to PNG
-// stills or to a video with its sound. The same show code as the real thing, on a headless device.
+// stills, to a video with its sound, or to a storyboard sheet of every order. The same show code
+// as the real thing, on a headless device.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -16,30 +18,21 @@
 #include "app/demo_settings.h"
 #include "app/fatal.h"
 #include "app/startup.h"
+#include "audio/pattern_sync.h"
 #include "capture_options.h"
+#include "contact_sheet.h"
 #include "platform/gpu/device.h"
 #include "platform/image/image.h"
 #include "platform/os/system.h"
 #include "platform/sound/sound.h"
 #include "render/graphics_device.h"
 #include "resources/resource_pack.h"
-#include "timeline/show.h"
+#include "show_capture.h"
 #include "video_writer.h"
 
 namespace {
 
 constexpr const char* kTrackEntry = "koberantechhouse4demo.ogg";
-
-// The platform timer follows the captured show time, so motion that reads the wall clock
-// matches a live run.
-uint32_t captureClock = 0;
-uint32_t captureTime() { return captureClock; }
-
-std::vector<uint8_t> renderAt(uint32_t t) {
-    captureClock = t;
-    renderFrame(t);
-    return GraphicsDevice::instance()->device()->readBackBuffer();
-}
 
 // Encodes and writes PNGs on worker threads while the main thread renders the next frames.
 class PngWriterPool {
@@ -64,7 +57,8 @@ public:
         }
         ready_.notify_all();
         for (std::thread& w : workers_)
-            if (w.joinable()) w.join();
+            if (w.joinable())
+                w.join();
         return failedPath.empty();
     }
     std::string failedPath;
@@ -80,14 +74,16 @@ private:
             {
                 std::unique_lock lock(mutex_);
                 ready_.wait(lock, [this] { return done_ || !queue_.empty(); });
-                if (queue_.empty()) return;
+                if (queue_.empty())
+                    return;
                 job = std::move(queue_.front());
                 queue_.pop_front();
             }
             space_.notify_one();
             if (!lv::image::writePng(job.path, width_, height_, job.pixels.data())) {
                 std::lock_guard lock(mutex_);
-                if (failedPath.empty()) failedPath = job.path;
+                if (failedPath.empty())
+                    failedPath = job.path;
             }
         }
     }
@@ -104,7 +100,8 @@ public:
     explicit Progress(uint64_t total) : total_(total), start_(Clock::now()), last_(start_) {}
     void update(uint64_t done) {
         const auto now = Clock::now();
-        if (done < total_ && now - last_ < std::chrono::milliseconds(500)) return;
+        if (done < total_ && now - last_ < std::chrono::milliseconds(500))
+            return;
         last_ = now;
         const double seconds = std::chrono::duration<double>(now - start_).count();
         const double fps = seconds > 0.0 ? done / seconds : 0.0;
@@ -112,7 +109,8 @@ public:
         std::fprintf(stderr, "\rlumenvale-capture: %llu/%llu frames, %.1f fps, %d:%02d left   ",
                      static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
                      fps, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
-        if (done == total_) std::fprintf(stderr, "\n");
+        if (done == total_)
+            std::fprintf(stderr, "\n");
     }
 
 private:
@@ -124,13 +122,15 @@ private:
 bool makeDirectories(const std::string& dir, std::string* error) {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    if (ec) *error = "cannot create " + dir + ": " + ec.message();
+    if (ec)
+        *error = "cannot create " + dir + ": " + ec.message();
     return !ec;
 }
 
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
@@ -140,18 +140,24 @@ int captureStills(const CaptureOptions& options) {
         std::fprintf(stderr, "lumenvale-capture: %s\n", error.c_str());
         return 1;
     }
+    // In ascending order, so each still's pre-roll starts from frames no later than its own.
+    std::vector<uint32_t> times = options.stillTimes;
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    ShowCapture capture(options.gridFps());
     PngWriterPool pool(options.width, options.height);
-    for (uint32_t t : options.stillTimes) {
+    for (uint32_t t : times) {
         char name[32];
         std::snprintf(name, sizeof name, "frame_%07u.png", t);
-        pool.add(options.outDir + "/" + name, renderAt(t));
+        pool.add(options.outDir + "/" + name, capture.frame(t));
     }
     if (!pool.finish()) {
         std::fprintf(stderr, "lumenvale-capture: cannot write %s\n", pool.failedPath.c_str());
         return 1;
     }
-    std::fprintf(stderr, "lumenvale-capture: %zu pictures in %s\n", options.stillTimes.size(),
-                 options.outDir.c_str());
+    std::fprintf(stderr, "lumenvale-capture: %zu pictures in %s (%llu pre-roll frames at %d fps)\n",
+                 times.size(), options.outDir.c_str(),
+                 static_cast<unsigned long long>(capture.prerollCount()), capture.fps());
     return 0;
 }
 
@@ -181,7 +187,8 @@ int captureVideo(const CaptureOptions& options) {
     for (uint64_t i = 0; i < sampleCount && firstSample + i < totalFrames; ++i)
         for (int c = 0; c < audio.channels; ++c)
             slice[i * audio.channels + c] = audio.samples[(firstSample + i) * audio.channels + c];
-    const std::vector<uint8_t> wav = encodeWav(slice.data(), sampleCount, audio.channels, audio.rate);
+    const std::vector<uint8_t> wav =
+        encodeWav(slice.data(), sampleCount, audio.channels, audio.rate);
 
     const std::filesystem::path out(options.outFile);
     if (out.has_parent_path() && !makeDirectories(out.parent_path().string(), &error)) {
@@ -189,26 +196,57 @@ int captureVideo(const CaptureOptions& options) {
         return 1;
     }
     Progress progress(span.count);
+    // The first frame pre-rolls like a still; the rest follow it on the grid.
+    ShowCapture capture(options.fps);
 
-    if (commandOnPath("ffmpeg")) {
+    if (!options.pngFrames && commandOnPath("ffmpeg")) {
         const std::string wavPath = options.outFile + ".audio.wav";
         if (!writeBytes(wavPath, wav)) {
             std::fprintf(stderr, "lumenvale-capture: cannot write %s\n", wavPath.c_str());
             return 1;
         }
         // Paths go to ffmpeg as "file:" URLs, so no name is read as an option or a protocol.
-        const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
+        const std::string size =
+            std::to_string(options.width) + "x" + std::to_string(options.height);
         FfmpegPipe ffmpeg;
-        const bool ok = ffmpeg.start({"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
-                                      "-pix_fmt", "rgba", "-s", size, "-framerate",
-                                      std::to_string(options.fps), "-i", "pipe:0", "-i", "file:" + wavPath,
-                                      "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset",
-                                      "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-c:a",
-                                      "aac", "-b:a", "192k", "file:" + options.outFile},
+        const bool ok = ffmpeg.start({"-hide_banner",
+                                      "-loglevel",
+                                      "error",
+                                      "-y",
+                                      "-f",
+                                      "rawvideo",
+                                      "-pix_fmt",
+                                      "rgba",
+                                      "-s",
+                                      size,
+                                      "-framerate",
+                                      std::to_string(options.fps),
+                                      "-i",
+                                      "pipe:0",
+                                      "-i",
+                                      "file:" + wavPath,
+                                      "-map",
+                                      "0:v",
+                                      "-map",
+                                      "1:a",
+                                      "-c:v",
+                                      "libx264",
+                                      "-preset",
+                                      "veryfast",
+                                      "-crf",
+                                      "18",
+                                      "-pix_fmt",
+                                      "yuv420p",
+                                      "-c:a",
+                                      "aac",
+                                      "-b:a",
+                                      "192k",
+                                      "file:" + options.outFile},
                                      &error);
         bool written = ok;
         for (uint64_t n = 0; written && n < span.count; ++n) {
-            const std::vector<uint8_t> pixels = renderAt(frameTime(span.first + n, options.fps));
+            const std::vector<uint8_t> pixels =
+                capture.frame(frameTime(span.first + n, options.fps));
             written = ffmpeg.write(pixels.data(), pixels.size());
             progress.update(n + 1);
         }
@@ -229,10 +267,11 @@ int captureVideo(const CaptureOptions& options) {
     const std::filesystem::path stem = out.parent_path() / out.stem();
     const std::string framesDir = stem.string() + "_frames";
     const std::string wavPath = stem.string() + ".wav";
-    std::fprintf(stderr,
-                 "lumenvale-capture: the ffmpeg command is not installed; writing PNG frames to "
-                 "%s/ and the sound to %s instead\n",
-                 framesDir.c_str(), wavPath.c_str());
+    if (!options.pngFrames)
+        std::fprintf(stderr,
+                     "lumenvale-capture: the ffmpeg command is not installed; writing PNG frames "
+                     "to %s/ and the sound to %s instead\n",
+                     framesDir.c_str(), wavPath.c_str());
     if (!makeDirectories(framesDir, &error) || !writeBytes(wavPath, wav)) {
         std::fprintf(stderr, "lumenvale-capture: %s\n",
                      error.empty() ? ("cannot write " + wavPath).c_str() : error.c_str());
@@ -242,7 +281,7 @@ int captureVideo(const CaptureOptions& options) {
     for (uint64_t n = 0; n < span.count; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame_%06llu.png", static_cast<unsigned long long>(n));
-        pool.add(framesDir + name, renderAt(frameTime(span.first + n, options.fps)));
+        pool.add(framesDir + name, capture.frame(frameTime(span.first + n, options.fps)));
         progress.update(n + 1);
     }
     if (!pool.finish()) {
@@ -252,6 +291,31 @@ int captureVideo(const CaptureOptions& options) {
     std::fprintf(stderr, "lumenvale-capture: wrote %llu frames at %d fps to %s/ and %s\n",
                  static_cast<unsigned long long>(span.count), options.fps, framesDir.c_str(),
                  wavPath.c_str());
+    return 0;
+}
+
+int captureSheet(const CaptureOptions& options) {
+    const std::filesystem::path out(options.sheetFile);
+    std::string error;
+    if (out.has_parent_path() && !makeDirectories(out.parent_path().string(), &error)) {
+        std::fprintf(stderr, "lumenvale-capture: %s\n", error.c_str());
+        return 1;
+    }
+    const std::vector<SheetTile> tiles = sheetTiles(*PatternSync::instance(), options.gridFps());
+    const SheetLayout layout =
+        sheetLayout(options.width, options.height, static_cast<int>(tiles.size()));
+    ShowCapture capture(options.gridFps());
+    const std::vector<uint8_t> sheet = renderSheet(capture, tiles, layout);
+    if (!lv::image::writePng(options.sheetFile, layout.width(), layout.height(), sheet.data())) {
+        std::fprintf(stderr, "lumenvale-capture: cannot write %s\n", options.sheetFile.c_str());
+        return 1;
+    }
+    std::fprintf(stderr,
+                 "lumenvale-capture: wrote %s (%zu tiles of %dx%d, %d x %d, %llu pre-roll frames "
+                 "at %d fps)\n",
+                 options.sheetFile.c_str(), tiles.size(), layout.tileWidth, layout.tileHeight,
+                 layout.columns, layout.rows,
+                 static_cast<unsigned long long>(capture.prerollCount()), capture.fps());
     return 0;
 }
 
@@ -274,7 +338,7 @@ int main(int argc, char** argv) {
     demoSettings.height = options.height;
     demoSettings.fullscreen = false;
     demoSettings.music = false;  // the clock is the frame number; the sound is muxed afterwards
-    lv::os::setTimeSource(&captureTime);
+    installCaptureClock();
 
     if (GraphicsDevice::instance()->createHeadless(options.width, options.height) != kResultOk) {
         std::fprintf(stderr, "lumenvale-capture: directx init failed! (no headless GL device)\n");
@@ -282,7 +346,18 @@ int main(int argc, char** argv) {
     }
     runStartupSequence(StartupOptions{.loadingScreen = false, .music = false});
 
-    const int result = options.video() ? captureVideo(options) : captureStills(options);
+    int result = 0;
+    switch (options.mode()) {
+        case CaptureMode::Stills:
+            result = captureStills(options);
+            break;
+        case CaptureMode::Video:
+            result = captureVideo(options);
+            break;
+        case CaptureMode::Sheet:
+            result = captureSheet(options);
+            break;
+    }
     runShutdown();
     return result;
 }

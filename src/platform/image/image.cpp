@@ -92,6 +92,19 @@ bool decodeRgb(const void* data, size_t size, RgbImage* out, std::string* error)
     return true;
 }
 
+bool decodeRgba(const void* data, size_t size, RgbaImage* out, std::string* error) {
+    StbPixels pixels;
+    int width = 0;
+    int height = 0;
+    if (!decode(data, size, 4, &pixels, &width, &height, error)) {
+        return false;
+    }
+    out->width = width;
+    out->height = height;
+    out->pixels.assign(pixels.data, pixels.data + static_cast<size_t>(width) * height * 4);
+    return true;
+}
+
 bool writePng(const std::string& path, int width, int height, const uint8_t* rgba) {
     if (width <= 0 || height <= 0 || !rgba) {
         return false;

@@ -3,8 +3,8 @@
 // Supports:
 //  - a texture from a PNG (or anything stb_image reads): RGBA8, top row first, full mip chain;
 //    a file that does not decode creates no texture (nullptr, reason in `error`);
-//  - a CPU decode to 8-bit RGB (three bytes a pixel, rows from the top), with the decoder's
-//    failure reason.
+//  - a CPU decode to 8-bit RGB (three bytes a pixel, rows from the top) or RGBA (four; alpha 255
+//    where the file has none), with the decoder's failure reason.
 //  - writing RGBA8 pixels as a PNG file (tools and tests).
 #pragma once
 
@@ -32,6 +32,12 @@ struct RgbImage {
 };
 // false on failure, with the decoder's reason in `error`.
 bool decodeRgb(const void* data, size_t size, RgbImage* out, std::string* error = nullptr);
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // width * height * 4
+};
+bool decodeRgba(const void* data, size_t size, RgbaImage* out, std::string* error = nullptr);
 
 bool writePng(const std::string& path, int width, int height, const uint8_t* rgba);
 std::vector<uint8_t> encodePng(int width, int height, const uint8_t* rgba);

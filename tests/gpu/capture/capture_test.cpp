@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -11,8 +12,11 @@
 #include <vector>
 
 #include "audio/pattern_sync.h"
+#include "capture_options.h"
+#include "contact_sheet.h"
 #include "platform/image/image.h"
 #include "resources/resource_pack.h"
+#include "timeline/show.h"
 #include "video_writer.h"
 
 namespace fs = std::filesystem;
@@ -23,7 +27,8 @@ const std::string kBinaryDir = LV_BINARY_DIR;
 
 std::vector<uint8_t> readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 // Runs the capture tool in the build folder (where the pack lives); returns its exit code.
@@ -34,11 +39,50 @@ int runCapture(const std::string& arguments) {
 }
 
 struct PictureStats {
-    double mean = 0.0;    // 0..255 over RGB
+    double mean = 0.0;  // 0..255 over RGB
     double stddev = 0.0;
     int maxValue = 0;
     double brightShare = 0.0;  // share of pixels with a channel above 128
 };
+
+lv::image::RgbaImage decodePng(const fs::path& path) {
+    const std::vector<uint8_t> png = readFile(path);
+    lv::image::RgbaImage image;
+    std::string error;
+    EXPECT_TRUE(lv::image::decodeRgba(png.data(), png.size(), &image, &error))
+        << path << ": " << error;
+    return image;
+}
+
+bool opaque(const lv::image::RgbaImage& image) {
+    for (size_t i = 3; i < image.pixels.size(); i += 4)
+        if (image.pixels[i] != 255)
+            return false;
+    return !image.pixels.empty();
+}
+
+// Brightness figures of the rectangle [x0, x0 + w) x [y0, y0 + h) of an RGBA picture.
+struct RegionStats {
+    double mean = 0.0;  // 0..255 over RGB
+    double stddev = 0.0;
+    int maxValue = 0;
+};
+RegionStats regionStats(const lv::image::RgbaImage& image, int x0, int y0, int w, int h) {
+    RegionStats s;
+    double sum = 0.0, sum2 = 0.0;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int v = image.pixels[(static_cast<size_t>(y) * image.width + x) * 4 + c];
+                sum += v;
+                sum2 += double(v) * v;
+                s.maxValue = std::max(s.maxValue, v);
+            }
+    const double n = 3.0 * w * h;
+    s.mean = sum / n;
+    s.stddev = std::sqrt(std::max(0.0, sum2 / n - s.mean * s.mean));
+    return s;
+}
 
 PictureStats stats(const lv::image::RgbImage& image) {
     PictureStats s;
@@ -54,7 +98,8 @@ PictureStats stats(const lv::image::RgbImage& image) {
             top = std::max(top, v);
         }
         s.maxValue = std::max(s.maxValue, top);
-        if (top > 128) ++bright;
+        if (top > 128)
+            ++bright;
     }
     s.mean = sum / n;
     s.stddev = std::sqrt(std::max(0.0, sum2 / n - s.mean * s.mean));
@@ -136,11 +181,13 @@ TEST_F(Capture, TwoSecondVideoSpan) {
                          std::to_string(from + 2000) + " --out '" + out.string() + "'"),
               0);
     if (commandOnPath("ffprobe")) {
-        const std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                  "stream=nb_read_frames -of csv=p=0 '" + out.string() + "' > '" +
-                                  (dir / "frames.txt").string() + "' && ffprobe -v error "
-                                  "-select_streams a:0 -show_entries stream=duration -of csv=p=0 '" +
-                                  out.string() + "' > '" + (dir / "audio.txt").string() + "'";
+        const std::string probe =
+            "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+            "stream=nb_read_frames -of csv=p=0 '" +
+            out.string() + "' > '" + (dir / "frames.txt").string() +
+            "' && ffprobe -v error "
+            "-select_streams a:0 -show_entries stream=duration -of csv=p=0 '" +
+            out.string() + "' > '" + (dir / "audio.txt").string() + "'";
         ASSERT_EQ(std::system(probe.c_str()), 0);
         std::ifstream frames(dir / "frames.txt"), audio(dir / "audio.txt");
         int frameCount = 0;
@@ -162,12 +209,109 @@ TEST_F(Capture, TwoSecondVideoSpan) {
     }
 }
 
+TEST_F(Capture, StillEqualsTheSameFrameOfAVideoAndIsOpaque) {
+    // A frame 100 ms after a clap that a 30 fps run sees, with no clap on the frames between:
+    // the tunnel's flash is still decaying, which a still without the run's history misses.
+    constexpr int kFps = 30;
+    const FrameSpan tunnel =
+        framesBetween(sync->songPositionToMs(31, 0), sync->songPositionToMs(37, 0), kFps);
+    auto clapAt = [&](uint64_t n) {
+        sync->update(frameTime(n, kFps));
+        return sync->triggers(kClapCode);
+    };
+    uint64_t clap = 0;
+    for (uint64_t n = tunnel.first; n + 3 < tunnel.first + tunnel.count && clap == 0; ++n)
+        if (clapAt(n) && !clapAt(n + 1) && !clapAt(n + 2) && !clapAt(n + 3))
+            clap = n;
+    ASSERT_NE(clap, 0u) << "no clap in the tunnel's orders";
+    const uint32_t t = frameTime(clap + 3, kFps);
+
+    // The video starts two frames before the clap and ends on t: frames clap - 2 .. clap + 3.
+    ASSERT_EQ(runCapture("--size 160x90 --fps 30 --png-frames --from " +
+                         std::to_string(frameTime(clap - 2, kFps)) + " --to " +
+                         std::to_string(t + 1) + " --out '" + (dir / "clip.mp4").string() + "'"),
+              0);
+    ASSERT_EQ(
+        runCapture("--size 160x90 --at " + std::to_string(t) + " --out-dir '" + dir.string() + "'"),
+        0);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%07u.png", t);
+    const lv::image::RgbaImage still = decodePng(dir / name);
+    const lv::image::RgbaImage frame = decodePng(dir / "clip_frames" / "frame_000005.png");
+    EXPECT_FALSE(fs::exists(dir / "clip_frames" / "frame_000006.png"));
+    ASSERT_EQ(still.width, 160);
+    ASSERT_EQ(still.height, 90);
+    EXPECT_TRUE(still.pixels == frame.pixels)
+        << "the still at " << t << " ms differs from the video's frame";
+    EXPECT_TRUE(opaque(still));
+    EXPECT_TRUE(opaque(frame));
+}
+
+TEST_F(Capture, LogoStillsAreOpaque) {
+    // The logo is blended over the picture last, which leaves partial alpha behind in the back
+    // buffer; a picture of the window has none.
+    const uint32_t t = sync->songPositionToMs(14, 8);
+    ASSERT_EQ(
+        runCapture("--size 160x90 --at " + std::to_string(t) + " --out-dir '" + dir.string() + "'"),
+        0);
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%07u.png", t);
+    EXPECT_TRUE(opaque(decodePng(dir / name)));
+}
+
+TEST_F(Capture, SheetHasOneCaptionedTilePerOrder) {
+    // Small tiles on a 10 fps grid keep the run short.
+    constexpr int kW = 80, kH = 45;
+    const fs::path sheetPath = dir / "sheet.png";
+    ASSERT_EQ(runCapture("--sheet '" + sheetPath.string() + "' --size 80x45 --fps 10"), 0);
+    const lv::image::RgbaImage sheet = decodePng(sheetPath);
+    const std::vector<SheetTile> tiles = sheetTiles(*sync, 10);
+    ASSERT_EQ(tiles.size(), size_t(kOrderCount));
+    const SheetLayout layout = sheetLayout(kW, kH, kOrderCount);
+    EXPECT_EQ(layout.columns * layout.rows, 66) << "11 x 6 tiles, none empty";
+    ASSERT_EQ(sheet.width, layout.width());
+    ASSERT_EQ(sheet.height, layout.height());
+    EXPECT_EQ(sheet.width, 2 + 11 * (kW + 2));
+
+    std::vector<RegionStats> pictures;
+    for (int i = 0; i < kOrderCount; ++i) {
+        const SheetTile& tile = tiles[i];
+        EXPECT_EQ(tile.order, i);
+        const int x = layout.pictureX(i), y = layout.pictureY(i);
+        pictures.push_back(regionStats(sheet, x, y, kW, kH));
+        const RegionStats caption = regionStats(sheet, x, y + kH, kW, layout.captionHeight);
+        EXPECT_GT(caption.maxValue, 60) << "order " << i << " has no caption";
+        if (!tile.built && logoForOrder(i) < 0) {
+            EXPECT_LE(pictures.back().maxValue, 2) << "order " << i << " has nothing to draw";
+        }
+        if (tile.built) {
+            EXPECT_GT(pictures.back().stddev, 4.0)
+                << "order " << i << " (" << tile.label << ") shows no scene";
+        }
+    }
+    // The tunnel turns: its tiles are pictures of different moments.
+    EXPECT_EQ(tiles[31].label, "BarfTunnel");
+    double difference = 0.0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW * 4; ++x) {
+            auto at = [&](int tile) {
+                return sheet.pixels[(static_cast<size_t>(layout.pictureY(tile) + y) * sheet.width +
+                                     layout.pictureX(tile)) *
+                                        4 +
+                                    x];
+            };
+            difference += std::abs(at(31) - at(35));
+        }
+    EXPECT_GT(difference / (kW * kH * 4), 4.0) << "tiles 31 and 35 show the same picture";
+}
+
 TEST(CaptureCommandLine, BadOptionsAndMissingPack) {
     EXPECT_EQ(runCapture("--fps 30 > /dev/null 2>&1"), 2);
     EXPECT_EQ(runCapture("--bogus 1 > /dev/null 2>&1"), 2);
     EXPECT_EQ(runCapture("--help > /dev/null"), 0);
     // A folder without a pack: the show's own messages, exit code -1 (255).
-    const fs::path empty = fs::temp_directory_path() / ("lumenvale-nopack-" + std::to_string(getpid()));
+    const fs::path empty =
+        fs::temp_directory_path() / ("lumenvale-nopack-" + std::to_string(getpid()));
     fs::create_directories(empty);
     const std::string command = "cd '" + empty.string() + "' && '" + kBinaryDir +
                                 "/lumenvale-capture' --size 160x90 --at 0 --out-dir x 2> err.txt";

@@ -16,7 +16,8 @@ bool parse(std::vector<const char*> args, CaptureOptions* options, std::string* 
 TEST(CaptureOptions, Stills) {
     CaptureOptions o;
     std::string error;
-    ASSERT_TRUE(parse({"--size", "320x180", "--at", "0,14000,120500", "--out-dir", "shots"}, &o, &error))
+    ASSERT_TRUE(
+        parse({"--size", "320x180", "--at", "0,14000,120500", "--out-dir", "shots"}, &o, &error))
         << error;
     EXPECT_EQ(o.width, 320);
     EXPECT_EQ(o.height, 180);
@@ -36,25 +37,60 @@ TEST(CaptureOptions, VideoDefaults) {
     EXPECT_EQ(o.toMs, -1) << "the whole track unless --to says otherwise";
 }
 
+TEST(CaptureOptions, GridAndSheet) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--at", "5", "--out-dir", "d"}, &o, &error)) << error;
+    EXPECT_EQ(o.gridFps(), 30) << "stills pre-roll on a 30 fps grid unless told otherwise";
+    o = {};
+    ASSERT_TRUE(parse({"--fps", "60", "--at", "5", "--out-dir", "d"}, &o, &error)) << error;
+    EXPECT_EQ(o.mode(), CaptureMode::Stills);
+    EXPECT_EQ(o.gridFps(), 60);
+
+    o = {};
+    ASSERT_TRUE(parse({"--sheet", "board.png"}, &o, &error)) << error;
+    EXPECT_EQ(o.mode(), CaptureMode::Sheet);
+    EXPECT_EQ(o.sheetFile, "board.png");
+    EXPECT_EQ(o.width, 256) << "a tile, not a 1280-wide picture";
+    EXPECT_EQ(o.height, 144);
+    o = {};
+    ASSERT_TRUE(parse({"--size", "160x90", "--fps", "10", "--sheet", "b.png"}, &o, &error))
+        << error;
+    EXPECT_EQ(o.width, 160);
+    EXPECT_EQ(o.gridFps(), 10);
+
+    o = {};
+    ASSERT_TRUE(parse({"--fps", "30", "--png-frames", "--out", "a.mp4"}, &o, &error)) << error;
+    EXPECT_TRUE(o.video());
+    EXPECT_TRUE(o.pngFrames);
+}
+
 TEST(CaptureOptions, RejectsBadCommandLines) {
     const std::vector<std::vector<const char*>> bad = {
         {},
-        {"--at", "100"},                                     // no --out-dir
+        {"--at", "100"},  // no --out-dir
         {"--at", "1,x", "--out-dir", "d"},
         {"--at", "", "--out-dir", "d"},
-        {"--fps", "30"},                                     // no --out
+        {"--fps", "30"},  // no --out
         {"--fps", "0", "--out", "a.mp4"},
-        {"--fps", "30", "--out", "a.mp4", "--at", "5"},      // both modes
+        {"--fps", "30", "--out", "a.mp4", "--at", "5"},  // both modes
         {"--fps", "30", "--out", "a.mp4", "--from", "500", "--to", "500"},
         {"--size", "1280", "--fps", "30", "--out", "a.mp4"},
         {"--size", "8x8", "--fps", "30", "--out", "a.mp4"},
         {"--fps", "30", "--out", "a.mp4", "--colour", "red"},
         {"--fps"},
+        {"--png-frames"},  // nothing to do
+        {"--at", "5", "--out-dir", "d", "--png-frames"},
+        {"--sheet", "b.png", "--at", "5"},
+        {"--sheet", "b.png", "--out", "a.mp4"},
+        {"--sheet", "b.png", "--size", "1920x1080"},  // tiles up to 1280x720
+        {"--sheet", ""},
     };
     for (const auto& args : bad) {
         CaptureOptions o;
         std::string error;
-        EXPECT_FALSE(parse(args, &o, &error)) << "accepted " << (args.empty() ? "nothing" : args[0]);
+        EXPECT_FALSE(parse(args, &o, &error))
+            << "accepted " << (args.empty() ? "nothing" : args[0]);
         EXPECT_FALSE(error.empty());
     }
 }
@@ -76,12 +112,10 @@ TEST(CaptureClock, SpansCountTheFramesInsideThem) {
         uint64_t first, count;
     };
     const Case cases[] = {
-        {0, 2000, 30, 0, 60},
-        {120000, 122000, 30, 3600, 60},
-        {10, 2010, 30, 1, 60},      // frame 0 (0 ms) is before the span
-        {0, 34, 30, 0, 2},          // 0 and 33 ms
-        {0, 33, 30, 0, 1},
-        {0, 267000, 30, 0, 8010},
+        {0, 2000, 30, 0, 60},  {120000, 122000, 30, 3600, 60},
+        {10, 2010, 30, 1, 60},  // frame 0 (0 ms) is before the span
+        {0, 34, 30, 0, 2},      // 0 and 33 ms
+        {0, 33, 30, 0, 1},     {0, 267000, 30, 0, 8010},
     };
     for (const Case& c : cases) {
         const FrameSpan s = framesBetween(c.from, c.to, c.fps);
@@ -102,12 +136,14 @@ TEST(CaptureWav, HeaderDescribesTheSamples) {
     ASSERT_EQ(wav.size(), 44u + sizeof samples);
     EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
     EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 12), "WAVE");
-    auto u32 = [&](size_t at) { return wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | wav[at + 3] << 24; };
+    auto u32 = [&](size_t at) {
+        return wav[at] | wav[at + 1] << 8 | wav[at + 2] << 16 | wav[at + 3] << 24;
+    };
     EXPECT_EQ(u32(4), 36u + sizeof samples);
-    EXPECT_EQ(wav[22], 2);           // channels
-    EXPECT_EQ(u32(24), 44100u);      // rate
+    EXPECT_EQ(wav[22], 2);       // channels
+    EXPECT_EQ(u32(24), 44100u);  // rate
     EXPECT_EQ(u32(40), sizeof samples);
-    EXPECT_EQ(wav[44 + 6], 0xFF);    // 32767 little-endian
+    EXPECT_EQ(wav[44 + 6], 0xFF);  // 32767 little-endian
     EXPECT_EQ(wav[44 + 7], 0x7F);
 }
 
