@@ -16,7 +16,7 @@ glsl fragment fs_scene {
     void main() {
         vec3 n = normalize(v_normal);
         vec3 toEye = normalize(-v_viewPos);
-        float facing = abs(dot(n, toEye));             // meshes may come with either winding
+        float facing = min(abs(dot(n, toEye)), 1.0);    // meshes may come with either winding
         float rim = pow(1.0 - facing, 3.0);
         float highlight = pow(facing, 32.0);
         vec3 base = g_color.rgb * (0.25 + 0.75 * facing);

@@ -83,7 +83,7 @@ glsl fragment fs_tunnel {
         vec3 flash = albedo * vec3(1.0, 0.7, 0.45) * pulse * 1.2 * falloff;
 
         // Cargo catches a rim of the strips' light so it reads against the tube.
-        float rim = kind > 2.5 ? pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.6 : 0.0;
+        float rim = kind > 2.5 ? pow(1.0 - clamp(dot(n, toEye), 0.0, 1.0), 3.0) * 0.6 : 0.0;
         vec3 colour = diffuse + shine + flash + emissive + rim * vec3(1.0, 0.7, 0.45);
         float haze = 1.0 - exp(-0.55 * dist);
         o_color = vec4(mix(colour, kHaze * (1.0 + 2.0 * pulse), haze * 0.8), 1.0);
