@@ -37,7 +37,7 @@ const std::vector<SceneRow>& sceneTable() {
          makeScene<EffectCubeDrill>,
          {{{17, 0}, {24, LastRow}}},
          {"torusknot.fx", "torusknot.x", "chamfcube.x"},
-         {{18, 32}, {21, 32}, {23, 32}}},
+         {{18, 64}, {20, 64}, {23, 64}}},
         {"EffectSpiralStair",
          "SpiralStair",
          "effect_spiral_stair",

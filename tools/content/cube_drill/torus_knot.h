@@ -22,7 +22,7 @@ struct TorusKnotShape {
     int rings;          // cross-sections along the curve
     int sides;          // segments around the tube
 };
-inline constexpr TorusKnotShape kTorusKnot{2, 3, 1.35f, 0.34f, 0.22f, 432, 44};
+inline constexpr TorusKnotShape kTorusKnot{2, 3, 1.35f, 0.34f, 0.22f, 320, 44};
 
 // The knot's curve at parameter t (radians, one closed loop over 0..2 pi).
 XVec3 torusKnotPoint(const TorusKnotShape& shape, float t);
