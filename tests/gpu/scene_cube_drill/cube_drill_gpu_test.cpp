@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "app/startup.h"
 #include "audio/pattern_sync.h"
 #include "render/graphics_device.h"
+#include "resources/resource_pack.h"
 #include "show_gpu.h"
 #include "timeline/show.h"
 
@@ -81,6 +83,18 @@ TEST_F(CubeDrillShow, EveryOrbitShowsTheGoldenKnotLitOnGreen) {
         EXPECT_GT(s.brightLuma, 220);
         EXPECT_LT(s.darkLuma, 160);
         EXPECT_GT(s.brightLuma - s.darkLuma, 80);
+    }
+}
+
+TEST_F(CubeDrillShow, StartUpLooksUpTheKnotItsEffectAndTheCubeItNeverDraws) {
+    // Looked up means required: without the entry the lookup would have ended start-up.
+    for (const char* name : {"torusknot.x", "chamfcube.x", "torusknot.fx"}) {
+        const PackEntry* found = nullptr;
+        for (const PackEntry& e : ResourcePack::instance()->entries)
+            if (std::string(e.name, strnlen(e.name, sizeof(e.name))) == name)
+                found = &e;
+        ASSERT_NE(found, nullptr) << name;
+        EXPECT_EQ(found->used, 1) << name;
     }
 }
 

@@ -152,6 +152,13 @@ TEST(CubeDrillKnot, IsAClosedRoundTubeWithNormalsAwayFromItsCurve) {
     EXPECT_GT(closest, 2.0f * shape.tubeRadius + 0.1f);
 }
 
+TEST(CubeDrillKnot, TheKeptCubeIsAClosedSolidToo) {
+    const MeshBuilder cube = cubedrill::buildChamferedCube();
+    const kit::MeshReport report = kit::checkMesh(cube);
+    EXPECT_TRUE(report.closed()) << report.describe();
+    EXPECT_EQ(report.facesAgainstNormals, 0u) << report.describe();
+}
+
 // Distance from a view-space point to the box in front of the eye that holds everything the
 // near plane would cut: depth 0 to the near plane, as wide and high as the picture is there.
 float clearanceOfNearBox(lv::math::Vec3 p) {
