@@ -3,7 +3,7 @@
 // Polished gold: g_color tints everything the metal returns. Two lights fixed to the camera
 // model the tube's roundness, a warm key (g_LightDiffuse1) from the upper left and a pale green
 // fill (g_LightDiffuse2, the background's own light) from the lower right; the metal also
-// mirrors a bright sky and the green floor, so a horizon line runs along every turn of the
+// mirrors a bright sky over a dark ground, so a horizon line runs along every turn of the
 // tube. The key's highlight is far brighter than 1: the chain's bright pass keeps it, and the
 // knot glows.
 
@@ -26,7 +26,8 @@ glsl common {
     // it that is brightest overhead and glows along the horizon line.
     vec3 environment(vec3 r) {
         float horizon = smoothstep(-0.05, 0.05, r.y);
-        vec3 sky = kSky * (0.5 + 0.5 * clamp(r.y, 0.0, 1.0)) + vec3(0.8, 0.7, 0.5) * exp(-r.y * r.y * 90.0);
+        vec3 sky = kSky * (0.5 + 0.5 * clamp(r.y, 0.0, 1.0));
+        sky += vec3(0.8, 0.7, 0.5) * exp(-r.y * r.y * 90.0);
         return mix(kFloor, sky, horizon);
     }
 }
@@ -55,7 +56,8 @@ glsl fragment fs_knot {
         vec3 r = reflect(-toEye, n);
         colour += environment(r) * tint * 0.6;
 
-        // Highlights: a hot, tight one of the key that blooms, a broad soft one of the fill.
+        // Highlights: a hot, tight one of the key that blooms, a broad one of the key, and the
+        // fill's.
         colour += mix(gold, vec3(1.0), 0.6) * fx_highlight(n, toEye, key, 120.0) * 6.0;
         colour += g_LightDiffuse1.rgb * gold * fx_highlight(n, toEye, key, 14.0) * 0.4;
         colour += g_LightDiffuse2.rgb * tint * fx_highlight(n, toEye, fill, 40.0) * 1.2;

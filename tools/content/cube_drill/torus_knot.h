@@ -22,6 +22,8 @@ struct TorusKnotShape {
     int rings;          // cross-sections along the curve
     int sides;          // segments around the tube
 };
+// Rings and sides: from the closest view (the eye in the hole, 0.58 units from the tube) the true
+// surface stays within a pixel of the mesh at 1280 x 720.
 inline constexpr TorusKnotShape kTorusKnot{2, 3, 1.35f, 0.34f, 0.22f, 320, 44};
 
 // The knot's curve at parameter t (radians, one closed loop over 0..2 pi).
