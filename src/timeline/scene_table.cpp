@@ -3,6 +3,7 @@
 #include <cstdio>
 
 // One include per built scene, in table order.
+#include "scenes/effect_cube_drill.h"
 #include "scenes/effect_tunnel.h"
 
 namespace {
@@ -33,10 +34,10 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectCubeDrill",
          "CubeDrill",
          "effect_cube_drill",
-         nullptr,
+         makeScene<EffectCubeDrill>,
          {{{17, 0}, {24, LastRow}}},
          {"torusknot.fx", "torusknot.x", "chamfcube.x"},
-         {}},
+         {{18, 64}, {20, 64}, {23, 64}}},
         {"EffectSpiralStair",
          "SpiralStair",
          "effect_spiral_stair",

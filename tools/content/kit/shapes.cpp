@@ -188,7 +188,8 @@ void addSweptTube(MeshBuilder& mesh, const std::vector<XVec3>& curveIn, bool clo
         const XVec3 normal = rotateAbout(normals[i], tangents[i], spread);
         const XVec3 binormal = cross(tangents[i], normal);
         for (int s = 0; s <= sides; ++s) {
-            const float angle = kTwoPi * static_cast<float>(s) / sides;
+            // The seam's repeated side takes angle 0 again, so its corners are bit-identical.
+            const float angle = kTwoPi * static_cast<float>(s % sides) / sides;
             const XVec3 radial = normal * std::cos(angle) + binormal * std::sin(angle);
             mesh.addVertex(curve[i] + radial * radius, radial, static_cast<float>(s) / sides,
                            surfaceV(kind, along[r] / total));

@@ -1,0 +1,98 @@
+#include "scenes/effect_cube_drill.h"
+
+#include <cmath>
+
+#include "audio/pattern_sync.h"
+#include "platform/fx/effect.h"
+#include "platform/gpu/device.h"
+#include "render/graphics_device.h"
+#include "render/projection.h"
+#include "resources/assets.h"
+
+using lv::math::Matrix;
+using lv::math::Vec3;
+
+namespace {
+
+constexpr int32_t kFirstOrder = 17;
+constexpr uint32_t kClearColor = 0xFF82BD24u;  // ARGB
+constexpr lv::fx::Vec4f kLightDiffuse1{1.0f, 0.5f, 0.25f, 1.0f};
+constexpr lv::fx::Vec4f kLightDiffuse2{0.8f, 1.0f, 0.75f, 1.0f};
+constexpr lv::fx::Vec4f kGolden{1.0f, 200.0f / 255.0f, 5.0f / 255.0f, 1.0f};
+constexpr double kKnotMsPerRadian = 8000.0;
+
+}  // namespace
+
+int cubeDrillPreset(int32_t order) {
+    const int32_t p = (order - kFirstOrder) % 8;
+    return p < 0 ? 0 : p;
+}
+
+bool cubeDrillReversed(int32_t order) {
+    return (order - kFirstOrder) % 2 == 0;
+}
+
+CubeDrillFrame cubeDrillCamera(uint32_t now, int32_t order) {
+    using namespace lv::math;
+    CubeDrillFrame f;
+    const float nowMs = static_cast<float>(now);
+    matrixRotationZ(&f.world, static_cast<float>(nowMs / kKnotMsPerRadian));
+
+    const CubeDrillOrbit& orbit = kCubeDrillOrbits[cubeDrillPreset(order)];
+    float theta = nowMs / orbit.msPerRadian;
+    if (cubeDrillReversed(order))
+        theta = -theta;
+    f.eye = {std::cos(theta) * orbit.radius, orbit.height, std::sin(theta) * orbit.radius};
+    f.target = {0.0f, 0.0f, 0.0f};
+    matrixLookAtLH(&f.view, f.eye, f.target, Vec3{0.0f, 1.0f, 0.0f});
+    f.projection = sceneProjection(kCubeDrillFovY, kCubeDrillNear);
+    return f;
+}
+
+EffectCubeDrill::EffectCubeDrill(uint32_t startMs, uint32_t endMs) {
+    initWindow(startMs, endMs, "CubeDrill");
+    torusKnot.reset((new MeshAsset)->load("torusknot.x"));
+    chamferedCube.reset((new MeshAsset)->load("chamfcube.x"));
+    camera = std::make_unique<Camera>();
+    effect = effectFromPack("torusknot.fx", EffectFailure::Fatal);
+}
+
+EffectCubeDrill::~EffectCubeDrill() {
+    torusKnot.reset();
+    chamferedCube.reset();
+    camera.reset();
+}
+
+void EffectCubeDrill::updateCamera(uint32_t now, int32_t order) {
+    const CubeDrillFrame f = cubeDrillCamera(now, order);
+    world = f.world;
+    camera->eye = f.eye;
+    camera->target = f.target;
+    view = f.view;
+    projection = f.projection;
+}
+
+void EffectCubeDrill::render() {
+    const PatternSync* sync = PatternSync::instance();
+    GraphicsDevice::instance()->device()->clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth,
+                                                kClearColor, 1.0f, 0);
+    effect->setVector("g_LightDiffuse1", kLightDiffuse1);
+    effect->setVector("g_LightDiffuse2", kLightDiffuse2);
+    effect->setTechnique("RenderScene");
+    updateCamera(sync->time, sync->order);
+
+    Matrix worldView;
+    lv::math::matrixMultiply(&worldView, world, view);
+    effect->setMatrix("g_mWorldView", worldView.data());
+    effect->setMatrix("g_mProj", projection.data());
+    effect->setVector("g_color", kGolden);
+
+    const uint32_t passes = effect->begin(0);
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        effect->beginPass(pass);
+        for (uint32_t subset = 0; subset < torusKnot->materialCount; ++subset)
+            torusKnot->drawSubset(subset);
+        effect->endPass();
+    }
+    effect->end();
+}
