@@ -1,5 +1,6 @@
 #include "capture_options.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstring>
 
@@ -47,25 +48,64 @@ const char* captureUsage() {
            "  --help        this text\n";
 }
 
+bool videoContainerKnown(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return false;
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* known : {"mp4", "mkv", "mov", "m4v"}) {
+        if (extension == known)
+            return true;
+    }
+    return false;
+}
+
 bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
                          std::string* error) {
     bool haveFrom = false, haveTo = false, haveSize = false;
+    static const char* const kValued[] = {"--size", "--at", "--out-dir", "--fps",
+                                          "--from", "--to", "--out",     "--sheet"};
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        std::string arg = argv[i];
+        // --opt=value is --opt value.
+        std::string value;
+        bool inlineValue = false;
+        if (arg.rfind("--", 0) == 0) {
+            const size_t eq = arg.find('=');
+            if (eq != std::string::npos) {
+                value = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+                inlineValue = true;
+            }
+        }
+        if (arg == "--help" || arg == "-h" || arg == "--png-frames") {
+            if (inlineValue) {
+                *error = arg + " takes no value";
+                return false;
+            }
+            if (arg == "--png-frames") {
+                options->pngFrames = true;
+                continue;
+            }
             options->help = true;
             return true;
         }
-        if (arg == "--png-frames") {
-            options->pngFrames = true;
-            continue;
-        }
-        if (i + 1 >= argc) {
+        bool known = false;
+        for (const char* name : kValued) known |= arg == name;
+        if (!known) {
             *error =
-                arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unexpected argument " + arg;
+                arg.rfind("-", 0) == 0 ? "unknown option " + arg : "unexpected argument " + arg;
             return false;
         }
-        const std::string value = argv[++i];
+        if (!inlineValue) {
+            if (i + 1 >= argc) {
+                *error = arg + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
         if (arg == "--size") {
             if (!parseSize(value, &options->width, &options->height)) {
                 *error = "--size wants WxH between 16x16 and 8192x8192, not " + value;

@@ -47,6 +47,10 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
                          std::string* error);
 const char* captureUsage();
 
+// Whether ffmpeg is asked for a container it writes with the video and sound codecs used
+// (mp4, mkv, mov, m4v by the file name's extension, any case).
+bool videoContainerKnown(const std::string& path);
+
 // The show time of frame n at `fps` frames a second: n * 1000 / fps, exact integer arithmetic.
 uint32_t frameTime(uint64_t frame, int fps);
 // The frames n with fromMs <= frameTime(n) < toMs.

@@ -2,6 +2,7 @@
 // stills, to a video with its sound, or to a storyboard sheet of every order. The same show code
 // as the real thing, on a headless device.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -173,7 +174,10 @@ int captureVideo(const CaptureOptions& options) {
     }
     const size_t totalFrames = audio.samples.size() / static_cast<size_t>(audio.channels);
     const uint32_t trackMs = static_cast<uint32_t>(uint64_t(totalFrames) * 1000u / audio.rate);
-    const uint32_t toMs = options.toMs >= 0 ? static_cast<uint32_t>(options.toMs) : trackMs;
+    // A span past the track's end ends with the track.
+    const uint32_t toMs = options.toMs >= 0 && options.toMs < trackMs
+                              ? static_cast<uint32_t>(options.toMs)
+                              : trackMs;
     if (toMs <= options.fromMs) {
         std::fprintf(stderr, "lumenvale-capture: nothing to render from %u ms to %u ms\n",
                      options.fromMs, toMs);
@@ -200,7 +204,11 @@ int captureVideo(const CaptureOptions& options) {
     ShowCapture capture(options.fps);
 
     if (!options.pngFrames && commandOnPath("ffmpeg")) {
-        const std::string wavPath = options.outFile + ".audio.wav";
+        // The span's sound waits for ffmpeg in the system's temporary folder.
+        const std::string wavPath =
+            (std::filesystem::temp_directory_path() /
+             ("lumenvale-capture-" + std::to_string(getpid()) + ".wav"))
+                .string();
         if (!writeBytes(wavPath, wav)) {
             std::fprintf(stderr, "lumenvale-capture: cannot write %s\n", wavPath.c_str());
             return 1;
@@ -331,6 +339,16 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(captureUsage(), stdout);
         return 0;
+    }
+
+    // A video name ffmpeg would refuse is refused now, not after rendering every frame.
+    if (options.mode() == CaptureMode::Video && !options.pngFrames && commandOnPath("ffmpeg") &&
+        !videoContainerKnown(options.outFile)) {
+        std::fprintf(stderr,
+                     "lumenvale-capture: %s: the video is written as H.264 with AAC sound, in a "
+                     ".mp4, .mkv, .mov or .m4v file; give one of those names, or --png-frames\n",
+                     options.outFile.c_str());
+        return 2;
     }
 
     baseDirectory = makeBaseDirectory(lv::os::currentDirectory());

@@ -209,6 +209,22 @@ TEST_F(Capture, TwoSecondVideoSpan) {
     }
 }
 
+TEST_F(Capture, ASpanPastTheTracksEndEndsWithTheTrack) {
+    // From near the track's end to far beyond it, at 4 fps: a few frames and their sound.
+    const fs::path out = dir / "tail.mp4";
+    ASSERT_EQ(runCapture("--size 64x36 --fps 4 --png-frames --from 266250 --to 999999999 --out '" +
+                         out.string() + "' 2> '" + (dir / "err.txt").string() + "'"),
+              0);
+    int pngs = 0;
+    for (const auto& e : fs::directory_iterator(dir / "tail_frames"))
+        pngs += e.path().extension() == ".png";
+    // The track ends at about 269 s (the song's 266.7 s and its fading tail).
+    EXPECT_GE(pngs, 1);
+    EXPECT_LE(pngs, 4 * 5);
+    // About two seconds of sound (the rest of the track), not the span asked for.
+    EXPECT_LT(readFile(dir / "tail.wav").size(), 3u * 44100u * 4u);
+}
+
 TEST_F(Capture, StillEqualsTheSameFrameOfAVideoAndIsOpaque) {
     // A frame 100 ms after a clap that a 30 fps run sees, with no clap on the frames between:
     // the tunnel's flash is still decaying, which a still without the run's history misses.
@@ -308,6 +324,19 @@ TEST_F(Capture, SheetHasOneCaptionedTilePerOrder) {
 TEST(CaptureCommandLine, BadOptionsAndMissingPack) {
     EXPECT_EQ(runCapture("--fps 30 > /dev/null 2>&1"), 2);
     EXPECT_EQ(runCapture("--bogus 1 > /dev/null 2>&1"), 2);
+    const fs::path errFile =
+        fs::temp_directory_path() / ("lv-capture-err-" + std::to_string(getpid()));
+    EXPECT_EQ(runCapture("--bogus 2> '" + errFile.string() + "'"), 2);
+    const std::vector<uint8_t> said = readFile(errFile);
+    EXPECT_NE(std::string(said.begin(), said.end()).find("unknown option --bogus"),
+              std::string::npos);
+    if (commandOnPath("ffmpeg")) {
+        // A name ffmpeg has no container for is refused before anything is rendered.
+        EXPECT_EQ(runCapture("--fps 30 --out /tmp/lv-show.foo 2> '" + errFile.string() + "'"), 2);
+        const std::vector<uint8_t> why = readFile(errFile);
+        EXPECT_NE(std::string(why.begin(), why.end()).find(".mp4, .mkv"), std::string::npos);
+    }
+    fs::remove(errFile);
     EXPECT_EQ(runCapture("--help > /dev/null"), 0);
     // A folder without a pack: the show's own messages, exit code -1 (255).
     const fs::path empty =

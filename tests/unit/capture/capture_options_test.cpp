@@ -95,6 +95,52 @@ TEST(CaptureOptions, RejectsBadCommandLines) {
     }
 }
 
+TEST(CaptureOptions, ReasonsNameTheOptionAndEqualsSignsCarryValues) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;  // "" = accepted
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--bogus", "3", "--fps", "30", "--out", "a.mp4"}, "unknown option --bogus"},
+        {{"-x"}, "unknown option -x"},
+        {{"stray"}, "unexpected argument stray"},
+        {{"--fps", "30", "--out"}, "--out needs a value"},
+        {{"--png-frames=1", "--fps", "3", "--out", "a"}, "--png-frames takes no value"},
+        {{"--fps=30", "--out=a.mkv", "--from=100", "--to=900", "--size=320x180"}, ""},
+        {{"--at=5,6", "--out-dir=d"}, ""},
+        {{"--fps=", "--out", "a.mp4"}, "--fps wants a whole number"},
+    };
+    for (const Case& c : cases) {
+        CaptureOptions o;
+        std::string error;
+        const bool ok = parse(c.args, &o, &error);
+        SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
+        if (*c.error == '\0') {
+            EXPECT_TRUE(ok) << error;
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        }
+    }
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(
+        parse({"--fps=30", "--out=a.mkv", "--from=100", "--to=900", "--size=320x180"}, &o, &error));
+    EXPECT_EQ(o.fps, 30);
+    EXPECT_EQ(o.outFile, "a.mkv");
+    EXPECT_EQ(o.fromMs, 100u);
+    EXPECT_EQ(o.toMs, 900);
+    EXPECT_EQ(o.width, 320);
+}
+
+TEST(CaptureOptions, VideoContainersFfmpegIsAskedFor) {
+    for (const char* good : {"show.mp4", "a/b.MKV", "x.mov", "clip.m4v"})
+        EXPECT_TRUE(videoContainerKnown(good)) << good;
+    for (const char* bad : {"show", "show.foo", "x.png", "dir.mp4/file", "a.", ".mp4x"})
+        EXPECT_FALSE(videoContainerKnown(bad)) << bad;
+}
+
 TEST(CaptureClock, FrameTimesAreExact) {
     EXPECT_EQ(frameTime(0, 30), 0u);
     EXPECT_EQ(frameTime(1, 30), 33u);
