@@ -3,6 +3,7 @@
 #include <cstdio>
 
 // One include per built scene, in table order.
+#include "scenes/effect_text_flow.h"
 #include "scenes/effect_tunnel.h"
 
 namespace {
@@ -47,10 +48,10 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectTextFlow",
          "TextFlow",
          "effect_text_flow",
-         nullptr,
+         makeScene<EffectTextFlow>,
          {{{28, 0}, {29, LastRow}}},
          textFlowEntries(),
-         {}},
+         {{28, 72}, {29, 24}, {29, 60}}},
         {"EffectTunnel",
          "BarfTunnel",
          "effect_tunnel",
