@@ -3,6 +3,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <memory>
@@ -131,6 +132,75 @@ Contour cleaned(const Contour& c, float weld) {
     return out;
 }
 
+// The contour without points that lie on the straight line between their neighbours: the
+// tessellator would fan zero-area triangles from them, whose windings mean nothing.
+Contour withoutStraightJoints(Contour c) {
+    bool removed = true;
+    while (removed && c.size() > 3) {
+        removed = false;
+        for (size_t i = 0; i < c.size() && c.size() > 3; ++i) {
+            const Point2 p = c[(i + c.size() - 1) % c.size()], q = c[i], r = c[(i + 1) % c.size()];
+            const double ax = q.x - p.x, ay = q.y - p.y, bx = r.x - q.x, by = r.y - q.y;
+            const double cross = ax * by - ay * bx, along = ax * bx + ay * by;
+            const double scale = std::sqrt((ax * ax + ay * ay) * (bx * bx + by * by));
+            if (along > 0.0 && std::fabs(cross) <= 1e-7 * scale) {
+                c.erase(c.begin() + static_cast<std::ptrdiff_t>(i));
+                removed = true;
+            }
+        }
+    }
+    return c;
+}
+
+// Whether w lies on the segment from u to v, strictly between its ends.
+bool insideSegment(Point2 u, Point2 v, Point2 w) {
+    const double ex = v.x - u.x, ey = v.y - u.y, wx = w.x - u.x, wy = w.y - u.y;
+    const double length2 = ex * ex + ey * ey;
+    const double t = (wx * ex + wy * ey) / length2;
+    if (!(t > 1e-6 && t < 1.0 - 1e-6))
+        return false;
+    const double cross = ex * wy - ey * wx;
+    return cross * cross <= 1e-14 * length2 * length2;
+}
+
+// The cap triangles without the zero-area ones that the tessellator puts between points
+// lying on one straight line (the stems of "n" and "h" have such points on both of their
+// ends). Those slivers stitch a long edge to the short edges along it; once they are gone the
+// triangle on the long edge is split at the points instead, so that every edge of the cap
+// still meets exactly one other.
+std::vector<std::array<size_t, 3>> repairedTriangles(const TessRun& run) {
+    std::vector<std::array<size_t, 3>> tris;
+    for (size_t i = 0; i + 2 < run.triangles.size(); i += 3) {
+        const size_t ids[3] = {run.triangles[i], run.triangles[i + 1], run.triangles[i + 2]};
+        const Point2 a = run.point(ids[0]), b = run.point(ids[1]), c = run.point(ids[2]);
+        const double abx = b.x - a.x, aby = b.y - a.y, acx = c.x - a.x, acy = c.y - a.y;
+        const double cross = abx * acy - aby * acx;
+        const double scale = (abx * abx + aby * aby) * (acx * acx + acy * acy);
+        if (cross * cross <= 1e-14 * scale)
+            continue;
+        tris.push_back({ids[0], ids[1], ids[2]});
+    }
+    for (size_t i = 0; i < tris.size(); ++i) {
+        for (int e = 0; e < 3; ++e) {
+            const size_t u = tris[i][e], v = tris[i][(e + 1) % 3], x = tris[i][(e + 2) % 3];
+            size_t split = run.vertices.size();
+            for (const TessVertex& w : run.vertices) {
+                if (w.id != u && w.id != v && w.id != x &&
+                    insideSegment(run.point(u), run.point(v), run.point(w.id))) {
+                    split = w.id;
+                    break;
+                }
+            }
+            if (split == run.vertices.size())
+                continue;
+            tris[i] = {u, split, x};
+            tris.push_back({split, v, x});
+            e = -1;  // look at the shortened triangle again
+        }
+    }
+    return tris;
+}
+
 ExtrudeResult refuse(std::string reason) {
     ExtrudeResult r;
     r.reason = std::move(reason);
@@ -173,7 +243,7 @@ ExtrudeResult extrudeOutline(MeshBuilder& mesh, const Outline& outline, const Ex
     for (const std::vector<size_t>& loop : input.loops) {
         Contour c;
         for (size_t id : loop) c.push_back(input.point(id));
-        c = cleaned(c, options.weld);
+        c = withoutStraightJoints(cleaned(c, options.weld));
         if (c.size() >= 3 && std::fabs(signedArea(c)) > 0.0)
             loops.push_back(std::move(c));
     }
@@ -191,7 +261,8 @@ ExtrudeResult extrudeOutline(MeshBuilder& mesh, const Outline& outline, const Ex
     }
     if (!tessellate(caps, capContours, GLU_TESS_WINDING_ODD, false))
         return refuse(caps.error);
-    if (caps.triangles.empty())
+    const std::vector<std::array<size_t, 3>> triangles = repairedTriangles(caps);
+    if (triangles.empty())
         return refuse("the outline's caps have no triangles");
 
     Bounds2 box = bounds(Outline{loops});
@@ -220,8 +291,7 @@ ExtrudeResult extrudeOutline(MeshBuilder& mesh, const Outline& outline, const Ex
         backIds[v.id] =
             mesh.addVertex(place(p, options.depth), back, u, surfaceV(options.capKind, local));
     }
-    for (size_t i = 0; i + 2 < caps.triangles.size(); i += 3) {
-        const size_t a = caps.triangles[i], b = caps.triangles[i + 1], c = caps.triangles[i + 2];
+    for (const auto& [a, b, c] : triangles) {
         mesh.addTriangle(frontIds[a], frontIds[b], frontIds[c], options.capMaterial, front);
         mesh.addTriangle(backIds[a], backIds[b], backIds[c], options.capMaterial, back);
         ++result.capTriangles;
