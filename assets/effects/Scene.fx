@@ -39,6 +39,15 @@ glsl fragment fs_scene {
         vec3 groundColour = mix(albedo * vec3(0.22, 0.13, 0.05), albedo * 0.7,
                                 smoothstep(-0.03, -0.6, h));
         vec3 env = mix(groundColour, skyColour, smoothstep(-0.03, 0.02, h));
+        if (!wall) {
+            // Faces carry their height in v (0 at the descender, 1 at the ascender): the
+            // horizon crosses the letters a little below the middle of the small letters,
+            // pale above it, deep gold below, as on a polished face that leans back.
+            float y = fx_surfaceLocal(v_uv).y;
+            vec3 upper = mix(albedo * 1.02, pale * 1.2, smoothstep(0.45, 0.95, y));
+            vec3 lower = mix(albedo * 0.4, albedo * 0.8, smoothstep(0.42, 0.05, y));
+            env = mix(env, mix(lower, upper, smoothstep(0.40, 0.45, y)), 0.85);
+        }
 
         vec3 lamp = normalize(vec3(-2.2, 2.4, 0.6) - v_viewPos);
         vec3 fill = normalize(vec3(0.6, -0.35, -0.7));

@@ -51,7 +51,7 @@ const std::vector<SceneRow>& sceneTable() {
          makeScene<EffectTextFlow>,
          {{{28, 0}, {29, LastRow}}},
          textFlowEntries(),
-         {{28, 72}, {29, 24}, {29, 60}}},
+         {{28, 43}, {29, 17}, {29, 60}}},
         {"EffectTunnel",
          "BarfTunnel",
          "effect_tunnel",

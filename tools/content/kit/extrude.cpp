@@ -265,7 +265,7 @@ ExtrudeResult extrudeOutline(MeshBuilder& mesh, const Outline& outline, const Ex
     if (triangles.empty())
         return refuse("the outline's caps have no triangles");
 
-    Bounds2 box = bounds(Outline{loops});
+    const Bounds2 box = options.capUvBox ? *options.capUvBox : bounds(Outline{loops});
     const float spanX = std::max(box.maxX - box.minX, 1e-12f);
     const float spanY = std::max(box.maxY - box.minY, 1e-12f);
     auto place = [&](Point2 p, float d) {

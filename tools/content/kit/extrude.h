@@ -41,10 +41,13 @@ struct ExtrudeOptions {
     uint32_t capMaterial = 0;
     uint32_t sideMaterial = 0;
     // Surface kinds (kit/surface_kind.h). Caps: u and v's local part span the outline's
-    // bounds (x left to right, y bottom to top). Sides: u runs along each contour (0..1), v's
-    // local part from the front (0) to the back (1).
+    // bounds (x left to right, y bottom to top; see capUvBox). Sides: u runs along each contour
+    // (0..1), v's local part from the front (0) to the back (1).
     int capKind = 0;
     int sideKind = 1;
+    // When set, the caps' u and v span this box instead of the outline's own bounds (so that
+    // several solids share one mapping, as the words of a line share their baseline).
+    const Bounds2* capUvBox = nullptr;
     // Points closer than this (outline units) are one point.
     float weld = 1e-6f;
 };

@@ -69,8 +69,15 @@ MeshBuilder buildWord(const kit::Font& font, const std::string& text) {
     options.sideMaterial = kSideMaterial;
     options.capKind = 0;
     options.sideKind = 1;
-    const kit::ExtrudeResult r =
-        kit::extrudeOutline(mesh, wordOutline(font, text), wordFrame(), options);
+    // The faces' v runs over the face's full height (descender to ascender), the same for
+    // every word, so that their shading lines up along the line.
+    const kit::Outline outline = wordOutline(font, text);
+    const kit::Outline tall = wordOutline(font, "dg");
+    kit::Bounds2 uvBox = kit::bounds(outline);
+    uvBox.minY = kit::bounds(tall).minY;
+    uvBox.maxY = kit::bounds(tall).maxY;
+    options.capUvBox = &uvBox;
+    const kit::ExtrudeResult r = kit::extrudeOutline(mesh, outline, wordFrame(), options);
     if (!r.ok)
         throw std::runtime_error("word \"" + text + "\": " + r.reason);
     return mesh;
