@@ -4,6 +4,7 @@
 
 // One include per built scene, in table order.
 #include "scenes/effect_cube_drill.h"
+#include "scenes/effect_text_flow.h"
 #include "scenes/effect_tunnel.h"
 
 namespace {
@@ -48,10 +49,10 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectTextFlow",
          "TextFlow",
          "effect_text_flow",
-         nullptr,
+         makeScene<EffectTextFlow>,
          {{{28, 0}, {29, LastRow}}},
          textFlowEntries(),
-         {}},
+         {{28, 43}, {29, 17}, {29, 60}}},
         {"EffectTunnel",
          "BarfTunnel",
          "effect_tunnel",

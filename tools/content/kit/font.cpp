@@ -106,3 +106,108 @@ void Font::drawCentred(Mask& mask, const std::string& text, float cx, float base
 }
 
 }  // namespace kit
+
+namespace kit {
+
+namespace {
+
+// Chords for a curve whose control polygon strays `deviation` from its chord: the flattening
+// error of n uniform steps falls with 1 / n^2.
+int stepsFor(float deviation, float tolerance) {
+    if (deviation <= tolerance)
+        return 1;
+    return std::min(64, static_cast<int>(std::ceil(std::sqrt(deviation / tolerance))));
+}
+
+float length(float x, float y) {
+    return std::sqrt(x * x + y * y);
+}
+
+}  // namespace
+
+float Font::unitScale(float height) const {
+    return height > 0.0f ? stbtt_ScaleForPixelHeight(&impl_->info, height) : 1.0f;
+}
+
+Outline Font::textOutline(const std::string& text, float height, float tolerance, float tracking,
+                          float* advanceOut) const {
+    const stbtt_fontinfo& info = impl_->info;
+    const float scale = unitScale(height);
+    const float tol = std::max(tolerance, 1e-6f) / scale;  // in font units
+    Outline out;
+    float pen = 0.0f;  // font units
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int cp = static_cast<unsigned char>(text[i]);
+        stbtt_vertex* v = nullptr;
+        const int count = stbtt_GetCodepointShape(&info, cp, &v);
+        Contour contour;
+        float px = 0.0f, py = 0.0f;
+        auto emit = [&](float x, float y) { contour.push_back({(x + pen) * scale, y * scale}); };
+        auto close = [&] {
+            if (contour.size() >= 3)
+                out.contours.push_back(contour);
+            contour.clear();
+        };
+        for (int k = 0; k < count; ++k) {
+            const stbtt_vertex& e = v[k];
+            const float x = e.x, y = e.y;
+            switch (e.type) {
+                case STBTT_vmove:
+                    close();
+                    emit(x, y);
+                    break;
+                case STBTT_vline:
+                    emit(x, y);
+                    break;
+                case STBTT_vcurve: {
+                    const float cx = e.cx, cy = e.cy;
+                    const int n = stepsFor(0.25f * length(px - 2 * cx + x, py - 2 * cy + y), tol);
+                    for (int s = 1; s <= n; ++s) {
+                        const float t = static_cast<float>(s) / n, w = 1.0f - t;
+                        emit(w * w * px + 2 * w * t * cx + t * t * x,
+                             w * w * py + 2 * w * t * cy + t * t * y);
+                    }
+                    break;
+                }
+                case STBTT_vcubic: {
+                    const float c1x = e.cx, c1y = e.cy, c2x = e.cx1, c2y = e.cy1;
+                    const float d = 0.75f * std::max(length(px - 2 * c1x + c2x, py - 2 * c1y + c2y),
+                                                     length(c1x - 2 * c2x + x, c1y - 2 * c2y + y));
+                    const int n = stepsFor(d, tol);
+                    for (int s = 1; s <= n; ++s) {
+                        const float t = static_cast<float>(s) / n, w = 1.0f - t;
+                        emit(w * w * w * px + 3 * w * w * t * c1x + 3 * w * t * t * c2x +
+                                 t * t * t * x,
+                             w * w * w * py + 3 * w * w * t * c1y + 3 * w * t * t * c2y +
+                                 t * t * t * y);
+                    }
+                    break;
+                }
+                default:
+                    break;
+            }
+            px = x;
+            py = y;
+        }
+        close();
+        stbtt_FreeShape(&info, v);
+
+        int advance = 0, bearing = 0;
+        stbtt_GetCodepointHMetrics(&info, cp, &advance, &bearing);
+        pen += advance;
+        if (i + 1 < text.size())
+            pen +=
+                stbtt_GetCodepointKernAdvance(&info, cp, static_cast<unsigned char>(text[i + 1])) +
+                tracking / scale;
+    }
+    // A contour's closing point repeats its first: drop it so the last point joins the first.
+    for (Contour& c : out.contours) {
+        if (c.size() > 1 && c.front().x == c.back().x && c.front().y == c.back().y)
+            c.pop_back();
+    }
+    if (advanceOut)
+        *advanceOut = pen * scale;
+    return out;
+}
+
+}  // namespace kit

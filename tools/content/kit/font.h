@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "kit/outline.h"
 #include "kit/raster.h"
 
 namespace kit {
@@ -26,6 +27,18 @@ public:
     // Text centred on cx.
     void drawCentred(Mask& mask, const std::string& text, float cx, float baseline,
                      float pixelHeight, float tracking = 0.0f) const;
+
+    // The glyph contours of `text` on one line: the pen starts at x = 0 on the baseline y = 0,
+    // y up, glyphs placed by their advances and the font's kerning plus `tracking`. In font
+    // units when `height` is 0, otherwise scaled as for a pixel height of `height`. Curves are
+    // flattened into chords that stray at most `tolerance` (output units) from the curve.
+    // Contours keep the font's directions (TrueType: outer contours clockwise, holes
+    // counter-clockwise), so they fill by the nonzero rule. `advance`, when given, receives
+    // the pen's position after the last glyph.
+    Outline textOutline(const std::string& text, float height, float tolerance,
+                        float tracking = 0.0f, float* advance = nullptr) const;
+    // Scale from font units to the units of `height` (as above; 1 when height is 0).
+    float unitScale(float height) const;
 
     struct Impl;
 
