@@ -3,6 +3,7 @@
 #include <cstdio>
 
 // One include per built scene, in table order.
+#include "scenes/effect_spiral_stair.h"
 #include "scenes/effect_tunnel.h"
 
 namespace {
@@ -40,10 +41,10 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectSpiralStair",
          "SpiralStair",
          "effect_spiral_stair",
-         nullptr,
+         makeScene<EffectSpiralStair>,
          {{{25, 0}, {27, LastRow}}},
          {"stairs.fx", "stairs2.x", "bg1.png"},
-         {}},
+         {{25, 32}, {26, 40}, {27, 48}}},
         {"EffectTextFlow",
          "TextFlow",
          "effect_text_flow",
