@@ -56,7 +56,7 @@ glsl fragment fs_stair {
     out vec4 o_color;
 
     // The lamp hangs on the well's axis above the highest steps (the stair climbs towards -z).
-    const vec3 kLamp = vec3(0.0, 0.0, -3.2);
+    const vec3 kLamp = vec3(0.0, 0.0, -3.0);
     // Daylight from the open top of the well, slightly to one side.
     const vec3 kSkyDir = normalize(vec3(0.3, -0.25, -1.0));
     const vec3 kGlow = vec3(1.0, 0.55, 0.42);
@@ -84,9 +84,10 @@ glsl fragment fs_stair {
         if (kind < 0.5) {
             // Tread: pale stone, a bright worn nosing at the front edge, darker where the
             // next riser rises from its back.
-            albedo = vec3(0.74, 0.69, 0.60) * stone;
-            float nosing = 1.0 - smoothstep(0.0, 0.08, local.y);
-            albedo += vec3(0.2, 0.18, 0.14) * nosing;
+            albedo = vec3(0.88, 0.72, 0.54) * stone;
+            float nosing = 1.0 - smoothstep(0.05, 0.12, local.y);
+            albedo = mix(albedo, vec3(1.0, 0.92, 0.78), nosing * 0.8);
+            albedo *= 1.0 - 0.35 * (1.0 - smoothstep(0.0, 0.04, local.y));
             occlusion = mix(1.0, 0.5, smoothstep(0.65, 1.0, local.y));
             occlusion *= mix(0.75, 1.0, smoothstep(0.0, 0.2, local.x));
             specular = 0.18;
@@ -100,10 +101,10 @@ glsl fragment fs_stair {
             // Sides and undersides: the tread slab's edge as a light band along the top of each
             // side, the block below it darker, so the steps' profile reads from the well.
             bool underside = n.z > 0.5;
-            albedo = underside ? vec3(0.34, 0.29, 0.29) : vec3(0.40, 0.36, 0.34);
+            albedo = underside ? vec3(0.40, 0.31, 0.28) : vec3(0.52, 0.42, 0.34);
             if (!underside) {
                 float slab = 1.0 - smoothstep(0.16, 0.2, local.y);
-                albedo = mix(albedo, vec3(0.66, 0.61, 0.53), slab);
+                albedo = mix(albedo, vec3(0.80, 0.67, 0.51), slab);
                 occlusion = mix(1.0, 0.6, smoothstep(0.3, 1.0, local.y));
             }
             albedo *= stone;
@@ -120,11 +121,11 @@ glsl fragment fs_stair {
         vec3 toLamp = kLamp - v_world;
         float lampDist = length(toLamp);
         vec3 l = toLamp / lampDist;
-        float lamp = fx_lambert(n, l) * 6.0 / (1.0 + lampDist * lampDist);
+        float lamp = fx_lambert(n, l) * 2.6 / (1.0 + 0.12 * lampDist * lampDist);
         float rising = fx_wrapped(n, vec3(0.0, 0.0, 1.0), 0.4);
         float head = max(dot(nView, toEye), 0.0);
-        vec3 tint = mix(vec3(1.0), g_color.rgb, 0.5);
-        vec3 light = tint * (0.8 * key + lamp) + kGlow * (0.55 * rising) +
+        vec3 tint = mix(vec3(1.0), g_color.rgb, 0.75);
+        vec3 light = vec3(0.95, 0.93, 0.9) * (0.6 * key) + g_color.rgb * lamp + kGlow * (0.55 * rising) +
                      vec3(0.78, 0.74, 0.8) * (0.14 + 0.3 * head);
 
         // Highlights of the daylight and the lamp, in view space where the eye is the origin.
@@ -138,6 +139,8 @@ glsl fragment fs_stair {
         // Deeper into the well (towards +z) and farther from the eye the stair sinks into haze.
         float depth = clamp((v_world.z + 0.5) / 8.0, 0.0, 1.0);
         colour = fx_haze(colour, kHaze, dist * (0.5 + depth), 0.09);
+        // A soft shoulder instead of a hard clip where the lamp is close.
+        colour = 1.0 - exp(-1.35 * colour);
         o_color = vec4(colour, 1.0);
     }
 }

@@ -85,7 +85,7 @@ void addRailing(MeshBuilder& mesh, uint32_t iron, int f) {
             false, kBalusterRadius, 6, iron, kIron);
     }
     // The handrail climbs with the treads over the balusters' tops.
-    constexpr int kSamplesPerStep = 3;
+    constexpr int kSamplesPerStep = 2;
     std::vector<XVec3> curve;
     const float first = stepStart(f, 0) + 0.5f * kStepAngle;
     for (int s = 0; s <= (kStepCount - 1) * kSamplesPerStep; ++s) {
@@ -93,7 +93,7 @@ void addRailing(MeshBuilder& mesh, uint32_t iron, int f) {
         curve.push_back(
             at(kRailRadius, first - steps * kStepAngle, treadZ(0) + steps * kRise - kRailHeight));
     }
-    kit::addSweptTube(mesh, curve, false, kHandrailRadius, 8, iron, kIron);
+    kit::addSweptTube(mesh, curve, false, kHandrailRadius, 6, iron, kIron);
 }
 
 }  // namespace

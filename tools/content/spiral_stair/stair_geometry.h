@@ -22,7 +22,7 @@ constexpr int kFlights = 2;
 constexpr int kStepsPerTurn = 48;     // per flight
 constexpr int kStepCount = 96;        // per flight
 constexpr float kWellRadius = 1.3f;   // the steps' inner edge
-constexpr float kOuterRadius = 2.5f;  // the steps' outer edge
+constexpr float kOuterRadius = 3.4f;  // the steps' outer edge
 constexpr float kRise = 0.125f;       // height between two treads
 constexpr float kTopTreadZ = -4.0f;   // the highest tread (the stair climbs towards -z)
 
