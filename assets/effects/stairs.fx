@@ -101,7 +101,7 @@ glsl fragment fs_stair {
             // Sides and undersides: the tread slab's edge as a light band along the top of each
             // side, the block below it darker, so the steps' profile reads from the well.
             bool underside = n.z > 0.5;
-            albedo = underside ? vec3(0.40, 0.31, 0.28) : vec3(0.52, 0.42, 0.34);
+            albedo = underside ? vec3(0.40, 0.33, 0.31) : vec3(0.50, 0.45, 0.42);
             if (!underside) {
                 float slab = 1.0 - smoothstep(0.16, 0.2, local.y);
                 albedo = mix(albedo, vec3(0.80, 0.67, 0.51), slab);
@@ -124,8 +124,9 @@ glsl fragment fs_stair {
         float lamp = fx_lambert(n, l) * 2.6 / (1.0 + 0.12 * lampDist * lampDist);
         float rising = fx_wrapped(n, vec3(0.0, 0.0, 1.0), 0.4);
         float head = max(dot(nView, toEye), 0.0);
+        // The lamp burns in the scene's colour, softened towards white so the stone keeps its own.
         vec3 tint = mix(vec3(1.0), g_color.rgb, 0.75);
-        vec3 light = vec3(0.95, 0.93, 0.9) * (0.6 * key) + g_color.rgb * lamp + kGlow * (0.55 * rising) +
+        vec3 light = vec3(0.95, 0.93, 0.9) * (0.6 * key) + tint * lamp + kGlow * (0.55 * rising) +
                      vec3(0.78, 0.74, 0.8) * (0.14 + 0.3 * head);
 
         // Highlights of the daylight and the lamp, in view space where the eye is the origin.
