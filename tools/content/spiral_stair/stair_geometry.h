@@ -1,6 +1,7 @@
 // The spiral stair of "stairs2.x": two flights of stone steps winding about the Z axis around
 // an open well, half a turn apart (a double helix, so that the camera in the well always has a
-// flight in view), each with an iron railing along its outer edge. The flights climb towards -z.
+// flight in view), each with an iron railing along its outer edge. The flights climb towards -z:
+// the camera looks out and a little towards +z, so it sees the treads from above.
 //
 // Each step is a closed block (an annular sector); the railing's balusters and handrail are
 // closed tubes. The effect tells the surfaces apart by their kind (integer part of v):
@@ -17,7 +18,8 @@ enum Kind : int {
     kIron = 3,   // balusters and handrail
 };
 
-// Sizes in scene units; the camera stands at radius 0.6, height -0.8, inside the well.
+// Sizes in scene units. The camera circles the axis at radius 0.6, height -0.8, with its near
+// plane 0.5 ahead: the well is wide enough that it never stands in a step or cuts one.
 constexpr int kFlights = 2;
 constexpr int kStepsPerTurn = 48;     // per flight
 constexpr int kStepCount = 96;        // per flight
