@@ -4,6 +4,7 @@
 
 // One include per built scene, in table order.
 #include "scenes/effect_cube_drill.h"
+#include "scenes/effect_spiral_stair.h"
 #include "scenes/effect_text_flow.h"
 #include "scenes/effect_tunnel.h"
 
@@ -42,10 +43,10 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectSpiralStair",
          "SpiralStair",
          "effect_spiral_stair",
-         nullptr,
+         makeScene<EffectSpiralStair>,
          {{{25, 0}, {27, LastRow}}},
          {"stairs.fx", "stairs2.x", "bg1.png"},
-         {}},
+         {{25, 32}, {26, 40}, {27, 48}}},
         {"EffectTextFlow",
          "TextFlow",
          "effect_text_flow",
