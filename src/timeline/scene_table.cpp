@@ -4,6 +4,7 @@
 
 // One include per built scene, in table order.
 #include "scenes/effect_tunnel.h"
+#include "scenes/effect_interchange.h"
 
 namespace {
 
@@ -61,10 +62,10 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectInterchange",
          "City",
          "effect_interchange",
-         nullptr,
+         makeScene<EffectInterchange>,
          {{{38, 0}, {50, LastRow}}},
          {"interchange.fx", "interchange.x", "skullogo.x"},
-         {}},
+         {{39, 16}, {43, 80}, {47, 48}}},
         {"EffectWall",
          "LightWall",
          "effect_wall",
