@@ -88,7 +88,9 @@ glsl fragment fs_interchange {
             // Ground: dusty fields in a grid of tracks, darker towards the rim.
             float tracks = max(seam(v_model.x / 12.0, 0.03), seam(v_model.z / 12.0, 0.03));
             float patch = 0.8 + 0.2 * sin(floor(v_model.x / 12.0) * 1.7 + floor(v_model.z / 12.0) * 2.3);
-            albedo = mix(vec3(0.20, 0.16, 0.11) * patch, vec3(0.32, 0.28, 0.22), tracks);
+            // The tracks between the fields carry a string of sodium lamps.
+            albedo = mix(vec3(0.36, 0.28, 0.2) * patch, vec3(0.42, 0.36, 0.28), tracks);
+            emissive = vec3(0.55, 0.3, 0.12) * tracks;
             specular = 0.0;
         } else if (kind < 1.5) {
             // Asphalt, with tyre-polished lanes.
@@ -121,20 +123,20 @@ glsl fragment fs_interchange {
         vec3 key = g_LightDiffuse1.rgb * g_color.rgb;
         float diffuse = fx_wrapped(n, keyDir, 0.2);
         // Sky from above, warm bounce from the ground below, a little light from the camera.
-        vec3 sky = mix(vec3(0.22, 0.14, 0.09), vec3(0.14, 0.16, 0.22), upness * 0.5 + 0.5);
-        vec3 light = key * diffuse * 0.9 + sky + vec3(0.10, 0.08, 0.06) * max(dot(n, toEye), 0.0);
+        vec3 sky = mix(vec3(0.30, 0.19, 0.12), vec3(0.17, 0.19, 0.27), upness * 0.5 + 0.5);
+        vec3 light = key * diffuse * 1.4 + sky + vec3(0.24, 0.19, 0.15) * max(dot(n, toEye), 0.0);
         vec3 colour = albedo * light + emissive;
         colour += key * specular * fx_highlight(n, toEye, keyDir, shininess);
 
         // The sweep: a ring of light running out from the centre through every level.
-        float width = g_radialSweep * 12.0;
+        float width = g_radialSweep * 14.0;
         float sweep = ring(radius, sweepRun() * 46.0, width) * sweepFade();
-        colour += (albedo * 1.5 + vec3(0.25)) * kRing * sweep * 2.2;
+        colour += (albedo * 1.5 + vec3(0.3)) * kRing * sweep * 3.0;
         colour *= 1.0 + 0.6 * pulse();
 
         // Haze with distance, and the ground's rim falls off into the dusk.
         colour *= 1.0 - 0.7 * smoothstep(30.0, 43.0, radius);
-        colour = fx_haze(colour, kHaze, dist, 0.012);
+        colour = fx_haze(colour, kHaze, dist, 0.007);
         o_color = vec4(colour, 1.0);
     }
 }

@@ -24,6 +24,8 @@ constexpr float kCarriagewayOffset = 4.3f;  // centre line of each carriageway f
 constexpr float kHalfWidth = 4.0f;
 constexpr float kSideRoad = 12.8f;  // slip roads and flyovers run beside the arms this far out
 constexpr float kArmEnd = 42.0f;
+// The flyovers come down well out beside the north-south arms, clear of each other's climb.
+constexpr float kFarSideRoad = 21.5f;
 
 // The cameras' orbit (radius 25.2): pillars keep their faces this far from it.
 constexpr float kOrbitRadius = 25.2f;
@@ -83,19 +85,22 @@ std::vector<XVec3> slipRoad() {
 }
 
 // The flyover that leaves the east arm on its south side, crosses both motorways just north-east
-// of the centre on the top level and comes down beside the north arm on its west side. It is
-// symmetric about the diagonal x = z, apart from its heights.
+// of the centre on the top level and comes down to the north-south level well out beside the
+// north arm, west of it.
 std::vector<XVec3> flyover() {
+    // It climbs beside the east arm before it turns in over it, and comes down only once it is
+    // clear of the north arm.
     const std::vector<XVec3> keys = {
         {kArmEnd + 2.0f, kLowLevel, -kSideRoad},
-        {30.0f, kLowLevel, -kSideRoad},
-        {20.0f, 9.2f, -10.8f},
-        {11.0f, 13.2f, -4.8f},
+        {32.0f, kLowLevel, -kSideRoad},
+        {20.0f, 11.2f, -12.6f},
+        {11.0f, 15.5f, -4.5f},
         {3.3f, kTopLevel, 3.3f},
-        {-4.8f, kTopLevel, 11.0f},
-        {-10.8f, 15.2f, 20.0f},
-        {-kSideRoad, kHighLevel, 30.0f},
-        {-kSideRoad, kHighLevel, kArmEnd + 2.0f},
+        {-4.5f, kTopLevel, 11.0f},
+        {-13.5f, 16.3f, 18.0f},
+        {-kFarSideRoad, 13.4f, 27.0f},
+        {-kFarSideRoad, kHighLevel, 35.0f},
+        {-kFarSideRoad, kHighLevel, kArmEnd},
     };
     return catmullRom(keys, 0.8f);
 }
