@@ -1,10 +1,10 @@
 // interchange.fx: the motorway interchange and the skull logo above it.
 //
 // RenderScene lights the concrete under a dusky sky: a warm key (g_LightDiffuse1) from high in
-// the west, a cool sky from above, warm bounce from the ground onto the decks' undersides, and
-// haze towards the edge of the ground. Surfaces are told apart by kind (surface_kind.fxh, the
+// the west, warm light from above, a cool fill under the decks (so the lamps and the sweep stand
+// out overhead), and haze towards the edge of the ground. Surfaces are told apart by kind (surface_kind.fxh, the
 // values of interchange_meshes.h): 0 ground, 1 asphalt, 2 barriers, 3 girders, 4 edge lines,
-// 5 dashed lane lines, 6 pillars, 7 cut deck ends.
+// 5 dashed lane lines, 6 pillars, 7 cut deck ends, 8 lamps.
 //
 // The radial sweep: on code 0 g_radialSweepPosition jumps to 12.5 and falls to 0 over 500 ms;
 // a ring of light then runs out from the centre through every level, fading as it goes.
@@ -86,11 +86,11 @@ glsl fragment fs_interchange {
         float shininess = 16.0;
         if (kind < 0.5) {
             // Ground: dusty fields in a grid of tracks, darker towards the rim.
-            float tracks = max(seam(v_model.x / 12.0, 0.03), seam(v_model.z / 12.0, 0.03));
+            float tracks = max(seam(v_model.x / 12.0, 0.02), seam(v_model.z / 12.0, 0.02));
             float patch = 0.8 + 0.2 * sin(floor(v_model.x / 12.0) * 1.7 + floor(v_model.z / 12.0) * 2.3);
             // The tracks between the fields carry a string of sodium lamps.
             albedo = mix(vec3(0.36, 0.28, 0.2) * patch, vec3(0.42, 0.36, 0.28), tracks);
-            emissive = vec3(0.55, 0.3, 0.12) * tracks;
+            emissive = vec3(0.26, 0.14, 0.06) * tracks;
             specular = 0.0;
         } else if (kind < 1.5) {
             // Asphalt, with tyre-polished lanes.
@@ -116,14 +116,18 @@ glsl fragment fs_interchange {
             // Pillars: formwork rings.
             float ringLine = seam(v_model.y / 1.5, 0.05);
             albedo = vec3(0.58, 0.55, 0.5) * (1.0 - 0.35 * ringLine);
-        } else {
+        } else if (kind < 7.5) {
             albedo = vec3(0.4, 0.37, 0.34);
+        } else {
+            // Lamps: sodium orange, flaring with the pulse.
+            albedo = vec3(0.3);
+            emissive = vec3(1.0, 0.66, 0.34) * (2.2 + 2.0 * pulse());
         }
 
         vec3 key = g_LightDiffuse1.rgb * g_color.rgb;
         float diffuse = fx_wrapped(n, keyDir, 0.2);
-        // Sky from above, warm bounce from the ground below, a little light from the camera.
-        vec3 sky = mix(vec3(0.30, 0.19, 0.12), vec3(0.17, 0.19, 0.27), upness * 0.5 + 0.5);
+        // Warm from above, cool from below, a little light from the camera.
+        vec3 sky = mix(vec3(0.15, 0.17, 0.25), vec3(0.26, 0.2, 0.16), upness * 0.5 + 0.5);
         vec3 light = key * diffuse * 1.4 + sky + vec3(0.24, 0.19, 0.15) * max(dot(n, toEye), 0.0);
         vec3 colour = albedo * light + emissive;
         colour += key * specular * fx_highlight(n, toEye, keyDir, shininess);

@@ -65,7 +65,7 @@ const std::vector<SceneRow>& sceneTable() {
          makeScene<EffectInterchange>,
          {{{38, 0}, {50, LastRow}}},
          {"interchange.fx", "interchange.x", "skullogo.x"},
-         {{39, 16}, {43, 80}, {47, 48}}},
+         {{39, 18}, {42, 40}, {47, 22}}},
         {"EffectWall",
          "LightWall",
          "effect_wall",

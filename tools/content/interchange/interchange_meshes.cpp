@@ -155,6 +155,34 @@ void placeColumns(Layout& layout, size_t deckIndex, float spacing, float radius)
     }
 }
 
+// Lamps along a deck: a row hung under the girder, and a warning light on each barrier, every
+// few units along it (none past the edge of the ground).
+void placeLamps(Layout& layout, const Deck& deck) {
+    constexpr float kSpacing = 7.0f;
+    float since = kSpacing * 0.5f;
+    for (size_t i = 1; i < deck.path.size(); ++i) {
+        const XVec3 a = deck.path[i - 1], b = deck.path[i];
+        const XVec3 d = b - a;
+        const float len = std::sqrt(dot(d, d));
+        const XVec3 across = normalize(cross(XVec3{0.0f, 1.0f, 0.0f}, d));
+        for (float t = kSpacing - since; t < len; t += kSpacing) {
+            const XVec3 p = a + d * (t / len);
+            if (length2(p.x, p.z) > kGroundRadius - 2.0f)
+                continue;
+            const float under = p.y - kDeckDepth;
+            layout.lamps.push_back(
+                {{p.x - 0.3f, under - 0.18f, p.z - 0.3f}, {p.x + 0.3f, under + 0.05f, p.z + 0.3f}});
+            for (float side : {-1.0f, 1.0f}) {
+                const XVec3 q = p + across * (side * (kHalfWidth - 0.15f));
+                const float top = p.y + kBarrierHeight;
+                layout.lamps.push_back({{q.x - 0.12f, top - 0.05f, q.z - 0.12f},
+                                        {q.x + 0.12f, top + 0.2f, q.z + 0.12f}});
+            }
+        }
+        since = std::fmod(since + len, kSpacing);
+    }
+}
+
 // The deck's cross-section: a box girder with a barrier on each side and two lanes between
 // edge lines, a dashed line down the middle. Corners run counter-clockwise; each kind is that
 // of the edge to the next corner.
@@ -243,6 +271,7 @@ Layout layout() {
             {{-8.4f, under - 0.9f, along - 0.9f}, {8.4f, under + 0.3f, along + 0.9f}});
     }
     for (size_t k = 4; k < l.decks.size(); ++k) placeColumns(l, k, 10.0f, 0.8f);
+    for (const Deck& d : l.decks) placeLamps(l, d);
     return l;
 }
 
@@ -267,6 +296,7 @@ MeshBuilder buildInterchange(const Layout& layout) {
     }
     for (const Crosshead& c : layout.crossheads)
         kit::addChamferedBox(mesh, c.lo, c.hi, 0.15f, material, kPillar);
+    for (const Lamp& lamp : layout.lamps) mesh.addBox(lamp.lo, lamp.hi, material, 0.0f, kLamp);
     return mesh;
 }
 

@@ -26,6 +26,7 @@ enum InterchangeKind {
     kLaneLine = 5,   // dashed lane marking (dashes along u, the distance along the road)
     kPillar = 6,
     kDeckEnd = 7,  // the cut end of a deck at the edge of the ground
+    kLamp = 8,     // lamps under the girders and on the barriers
 };
 
 // One deck: its top centre line, sampled densely, and its half width.
@@ -47,10 +48,16 @@ struct Crosshead {
     XVec3 lo, hi;
 };
 
+// A small lamp block (axis-aligned box).
+struct Lamp {
+    XVec3 lo, hi;
+};
+
 struct Layout {
     std::vector<Deck> decks;
     std::vector<Pillar> pillars;
     std::vector<Crosshead> crossheads;
+    std::vector<Lamp> lamps;
 };
 
 // Deck cross-section measurements shared with the tests.
