@@ -89,7 +89,7 @@ glsl fragment fs_interchange {
             float tracks = max(seam(v_model.x / 12.0, 0.02), seam(v_model.z / 12.0, 0.02));
             float patch = 0.8 + 0.2 * sin(floor(v_model.x / 12.0) * 1.7 + floor(v_model.z / 12.0) * 2.3);
             // The tracks between the fields carry a string of sodium lamps.
-            albedo = mix(vec3(0.36, 0.28, 0.2) * patch, vec3(0.42, 0.36, 0.28), tracks);
+            albedo = mix(vec3(0.3, 0.26, 0.21) * patch, vec3(0.4, 0.35, 0.29), tracks);
             emissive = vec3(0.26, 0.14, 0.06) * tracks;
             specular = 0.0;
         } else if (kind < 1.5) {
