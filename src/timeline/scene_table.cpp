@@ -7,6 +7,7 @@
 #include "scenes/effect_spiral_stair.h"
 #include "scenes/effect_text_flow.h"
 #include "scenes/effect_tunnel.h"
+#include "scenes/effect_interchange.h"
 
 namespace {
 
@@ -64,10 +65,10 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectInterchange",
          "City",
          "effect_interchange",
-         nullptr,
+         makeScene<EffectInterchange>,
          {{{38, 0}, {50, LastRow}}},
          {"interchange.fx", "interchange.x", "skullogo.x"},
-         {}},
+         {{39, 18}, {42, 40}, {47, 22}}},
         {"EffectWall",
          "LightWall",
          "effect_wall",

@@ -1,0 +1,82 @@
+// The second "City": a motorway interchange seen from a camera that circles it, with a skull logo
+// swinging around above it. The camera's orbit follows the song's order index (a low orbit
+// looking up under the decks, a wide high one over a darker sky in orders 42 to 45, a middle
+// one from order 46 on); a radial sweep runs over both meshes on code 0 and widens on code 6.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/math/math3d.h"
+#include "resources/mesh_asset.h"
+#include "timeline/effect.h"
+
+namespace lv::fx {
+class Effect;
+}
+class PatternSync;
+
+// One camera mode of the orbit, chosen by the order index.
+struct InterchangeMode {
+    float eyeHeight;       // scene units
+    float targetHeight;    // scene units, the look-at point above the centre
+    float radius;          // scene units, of the eye's circle
+    uint32_t orbitOffset;  // ms added to the show time for the eye's angle
+    uint32_t clearColor;   // ARGB
+};
+InterchangeMode interchangeMode(int32_t order);
+
+// Everything an interchange frame derives from the show time and the order index.
+struct InterchangeFrame {
+    lv::math::Matrix world;      // the interchange: the identity
+    lv::math::Matrix logoWorld;  // the skull logo
+    lv::math::Vec3 eye;
+    lv::math::Vec3 target;
+    lv::math::Matrix view;
+    lv::math::Matrix projection;
+};
+InterchangeFrame interchangeCamera(uint32_t now, int32_t order);
+
+// The two sweep values handed to the effect.
+struct InterchangeSweep {
+    float position;  // "g_radialSweepPosition": 12.5 on code 0, down to 0 over 500 ms
+    float width;     // "g_radialSweep": 0.6 on code 6, down to 0.1 over 100 ms
+};
+// For last hits at `lastSweepHit` (code 0) and `lastPulseHit` (code 6), ms of show time.
+InterchangeSweep interchangeSweep(int32_t lastSweepHit, int32_t lastPulseHit, uint32_t now);
+
+// A frame's trigger step: records the show time of `sync` as the last hit of each code that
+// occurs on its current row, then gives the sweep values of that time.
+InterchangeSweep updateInterchangeSweep(const PatternSync& sync);
+
+// The module's memory of the last frames on which codes 0 and 6 occurred (ms, -1000 = never).
+int32_t interchangeLastSweepHit();
+int32_t interchangeLastPulseHit();
+void resetInterchangeHits();  // back to -1000 (tests)
+
+class EffectInterchange : public Effect {
+public:
+    EffectInterchange(uint32_t startMs, uint32_t endMs);
+    ~EffectInterchange() override;
+    void render() override;
+
+    // The sweep values the latest render() handed to the effect (tests read them).
+    InterchangeSweep lastSweep{0.0f, 0.1f};
+
+private:
+    struct Camera {
+        lv::math::Vec3 target;
+        lv::math::Vec3 eye;
+    };
+
+    void updateCamera(uint32_t now, int32_t order);
+
+    std::unique_ptr<MeshAsset> interchange;
+    std::unique_ptr<MeshAsset> skullLogo;
+    std::unique_ptr<Camera> camera;
+    lv::fx::Effect* effect = nullptr;
+    lv::math::Matrix projection;
+    lv::math::Matrix view;
+    lv::math::Matrix world;
+    lv::math::Matrix logoWorld;
+};
