@@ -4,6 +4,7 @@
 
 // One include per built scene, in table order.
 #include "scenes/effect_tunnel.h"
+#include "scenes/effect_wall.h"
 
 namespace {
 
@@ -68,10 +69,10 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectWall",
          "LightWall",
          "effect_wall",
-         nullptr,
+         makeScene<EffectWall>,
          {{{51, 0}, {51, LastRow}}},
          {"wall.fx", "rod.x", "scroller.png"},
-         {}},
+         {{51, 40}, {51, 176}, {51, 330}}},
     };
     return table;
 }
