@@ -72,7 +72,7 @@ constexpr int kScrollerHeight = 24;
 constexpr float kTextPixelHeight = 30.0f;  // capitals about 19 rows tall
 constexpr float kBaseline = 21.5f;         // two dark rows above and below the capitals
 constexpr float kTracking = 1.0f;          // keeps neighbouring letters a rod apart
-constexpr float kTextStart = 12.0f;
+constexpr float kTextStart = 8.0f;
 constexpr const char* kText = "QUORVELL PRESENTS LUMENVALE";
 
 std::vector<uint8_t> buildScroller() {
