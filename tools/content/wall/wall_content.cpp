@@ -32,8 +32,8 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kRodRadius = 0.05f;  // the wall's spacing is 0.15: a 0.05 gap between rods
 constexpr float kRodLength = 0.22f;  // tip to tip
 constexpr float kRodFront = -0.02f;  // x of the front tip, in the rod's own coordinates
-constexpr int kCapSteps = 6;         // profile steps per rounded end
-constexpr int kRodSegments = 16;     // around
+constexpr int kCapSteps = 4;         // profile steps per rounded end
+constexpr int kRodSegments = 12;     // around
 
 std::string buildRod() {
     MeshBuilder mesh;
