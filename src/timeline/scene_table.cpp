@@ -72,7 +72,7 @@ const std::vector<SceneRow>& sceneTable() {
          makeScene<EffectWall>,
          {{{51, 0}, {51, LastRow}}},
          {"wall.fx", "rod.x", "scroller.png"},
-         {{51, 40}, {51, 176}, {51, 330}}},
+         {{51, 100}, {51, 240}, {51, 330}}},
     };
     return table;
 }
