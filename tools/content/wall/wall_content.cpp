@@ -7,8 +7,9 @@
 //
 // The picture is only read for its red byte, rows 0 to 23, one column per rod column. The
 // wall opens on picture columns 1001 to 1032 (mod the width) and moves one column every 20 ms,
-// so with a width of 1001 the text's first column stands on the wall's left edge when the
-// scene begins, and the 547 columns the wall shows in its 10.3 s pass over the words once.
+// so with a width of 1001 picture column 0 stands on the wall's left edge (rod column 31, the
+// side nearest the camera) when the scene begins, and the 547 columns the wall shows in its
+// 10.3 s pass over the words once, the last letter filling the wall as the window closes.
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -72,6 +73,8 @@ constexpr int kScrollerHeight = 24;
 constexpr float kTextPixelHeight = 30.0f;  // capitals about 19 rows tall
 constexpr float kBaseline = 21.5f;         // two dark rows above and below the capitals
 constexpr float kTracking = 1.0f;          // keeps neighbouring letters a rod apart
+// The camera opens almost in the wall's plane, next to its nearest rods: they start dark, and
+// the first letter lights the rods a little further in, where the eye can take it in.
 constexpr float kTextStart = 8.0f;
 constexpr const char* kText = "QUORVELL PRESENTS LUMENVALE";
 
