@@ -8,6 +8,7 @@
 #include "scenes/effect_text_flow.h"
 #include "scenes/effect_tunnel.h"
 #include "scenes/effect_interchange.h"
+#include "scenes/effect_wall.h"
 
 namespace {
 
@@ -72,10 +73,10 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectWall",
          "LightWall",
          "effect_wall",
-         nullptr,
+         makeScene<EffectWall>,
          {{{51, 0}, {51, LastRow}}},
          {"wall.fx", "rod.x", "scroller.png"},
-         {}},
+         {{51, 100}, {51, 240}, {51, 330}}},
     };
     return table;
 }

@@ -1,0 +1,151 @@
+#include "scenes/effect_wall.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/demo_settings.h"
+#include "app/fatal.h"
+#include "audio/pattern_sync.h"
+#include "platform/fx/effect.h"
+#include "platform/gpu/device.h"
+#include "platform/image/image.h"
+#include "platform/os/system.h"
+#include "render/graphics_device.h"
+#include "render/projection.h"
+#include "resources/assets.h"
+#include "resources/resource_pack.h"
+
+using lv::math::Matrix;
+using lv::math::Vec3;
+
+namespace {
+
+constexpr const char* kPictureName = "scroller.png";
+constexpr uint32_t kClearColor = 0xFF000000u;
+constexpr lv::fx::Vec4f kLightDiffuse{5.5f, 0.73f, 0.225f, 1.0f};
+constexpr lv::fx::Vec4f kColorBeforeBegin{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr lv::fx::Vec4f kColorInPass{1.0f, 200.0f / 255.0f, 1.0f, 1.0f};
+constexpr uint32_t kScrollStepMs = 20;  // one picture column per step
+constexpr uint32_t kColumnBias = 1032;  // keeps the column's intermediate value positive
+
+}  // namespace
+
+LightMap buildLightMap(const void* data, size_t size, const char* pictureName,
+                       const std::string& picturePath) {
+    LightMap map;
+    lv::image::RgbImage picture;
+    std::string reason;
+    if (!lv::image::decodeRgb(data, size, &picture, &reason)) {
+        std::printf("bitmap loading failed! %s (%s)\n", picturePath.c_str(), reason.c_str());
+        return map;
+    }
+    if (picture.height < kWallRows) {
+        lv::os::messageBox(std::string("Picture \"") + pictureName + "\" is " +
+                               std::to_string(picture.height) +
+                               " pixels high, but the light wall reads " +
+                               std::to_string(kWallRows) + " rows of it",
+                           "ERROR", lv::os::MessageBoxOk | lv::os::MessageBoxIconError);
+        fatalExit(-1);
+    }
+    map.width = picture.width;
+    map.height = picture.height;
+    map.count = picture.width * picture.height;
+    map.values.resize(static_cast<size_t>(map.count));
+    for (size_t n = 0; n < map.values.size(); ++n) map.values[n] = picture.pixels[3 * n];
+    return map;
+}
+
+LightMapPlace wallLightPlace(uint32_t now, uint32_t start, uint32_t width, int j, int i) {
+    const uint32_t q = (now - start) / kScrollStepMs;
+    const uint32_t column = ((q % width) - static_cast<uint32_t>(j) + kColumnBias) % width;
+    return {column, static_cast<uint32_t>(kWallRows - 1 - i)};
+}
+
+float wallLightValue(const LightMap& map, uint32_t now, uint32_t start, int j, int i) {
+    if (map.width <= 0)
+        return 0.0f;
+    const LightMapPlace place = wallLightPlace(now, start, static_cast<uint32_t>(map.width), j, i);
+    const size_t index =
+        static_cast<size_t>(place.row) * static_cast<size_t>(map.width) + place.column;
+    if (index >= map.values.size())
+        return 0.0f;
+    return static_cast<float>(map.values[index]) / 300.0f;
+}
+
+Matrix wallRodWorld(int j, int i) {
+    Matrix world;
+    // Computed in double and handed on as 32-bit floats, like every scene's constants.
+    lv::math::matrixTranslation(&world, 0.0f, static_cast<float>(i * 0.15 - 1.2),
+                                static_cast<float>(j * 0.15 - 2.4));
+    return world;
+}
+
+WallCamera wallCamera(uint32_t now, uint32_t start) {
+    int32_t tau = static_cast<int32_t>(now - start);
+    if (tau < 0)
+        tau = 0;
+    WallCamera c;
+    c.angle = static_cast<float>((static_cast<double>(tau) + 17000.0) / 10000.0);
+    c.eye = {std::cos(c.angle) * 1.5f, -0.2f, std::sin(c.angle) * 1.5f};
+    c.target = {0.0f, 0.0f, 0.0f};
+    lv::math::matrixLookAtLH(&c.view, c.eye, c.target, Vec3{0.0f, 1.0f, 0.0f});
+    c.projection = sceneProjection(1.5707964f, 0.1f);
+    return c;
+}
+
+EffectWall::EffectWall(uint32_t startMs, uint32_t endMs) {
+    initWindow(startMs, endMs, "LightWall");
+    rod.reset((new MeshAsset)->load("rod.x"));
+    camera = std::make_unique<Camera>();
+    effect = effectFromPack("wall.fx", EffectFailure::Fatal);
+    PackEntry& picture = ResourcePack::instance()->find(kPictureName);
+    lights = std::make_unique<LightMap>(
+        buildLightMap(picture.data, picture.size, kPictureName, baseDirectory + kPictureName));
+}
+
+EffectWall::~EffectWall() {
+    rod.reset();
+    lights.reset();
+}
+
+void EffectWall::updateCamera(uint32_t now) {
+    lv::math::matrixTranslation(&world, 0.0f, 0.0f, 0.0f);
+    const WallCamera c = wallCamera(now, windowStart[0]);
+    camera->eye = c.eye;
+    camera->target = c.target;
+    view = c.view;
+    projection = c.projection;
+}
+
+void EffectWall::render() {
+    const uint32_t now = PatternSync::instance()->time;
+    const uint32_t start = windowStart[0];
+    GraphicsDevice::instance()->device()->clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth,
+                                                kClearColor, 1.0f, 0);
+    effect->setTechnique("RenderScene");
+    effect->setVector("g_LightDiffuse1", kLightDiffuse);
+
+    for (int a = 0; a < kWallRods; ++a) {
+        const int j = a % kWallColumns;
+        const int i = a / kWallColumns;
+        // Every rod runs the same camera update with the same time, so all see the same view.
+        updateCamera(now);
+        world = wallRodWorld(j, i);
+        Matrix worldView;
+        lv::math::matrixMultiply(&worldView, world, view);
+        effect->setMatrix("g_mWorldView", worldView.data());
+        effect->setMatrix("g_mProj", projection.data());
+        effect->setVector("g_color", kColorBeforeBegin);
+        effect->setFloat("g_lightValue", wallLightValue(*lights, now, start, j, i));
+
+        const uint32_t passes = effect->begin(0);
+        for (uint32_t pass = 0; pass < passes; ++pass) {
+            effect->beginPass(pass);
+            // Values reach the device at beginPass: this colour is for a later pass only.
+            effect->setVector("g_color", kColorInPass);
+            rod->drawSubset(0);
+            effect->endPass();
+        }
+        effect->end();
+    }
+}
