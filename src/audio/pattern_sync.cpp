@@ -29,8 +29,7 @@ int32_t readInt32(const std::vector<uint8_t>& data, size_t offset) {
         text += " (the entry holds " + std::to_string(entrySize) + " of " +
                 std::to_string(kPatternDataSize) + " bytes)";
     }
-    lv::os::messageBox(text, "ERROR", lv::os::MessageBoxOk | lv::os::MessageBoxIconError);
-    fatalExit(-1);
+    fatalError(text, "ERROR", lv::os::MessageBoxOk | lv::os::MessageBoxIconError, -1);
 }
 
 }  // namespace
