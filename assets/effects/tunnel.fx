@@ -2,7 +2,8 @@
 //
 // A headlamp at the camera and a warm key light (g_LightDiffuse1) light both meshes; the tube
 // fades into a warm haze with depth. Surfaces are told apart by their kind (surface_kind.fxh):
-// 0 wall panels, 1 ribs, 2 light strips, 3 container shell, 4 container frame. g_beat (0 to 0.1) flares the light strips and washes
+// 0 wall panels, 1 ribs, 2 light strips, 3 container shell, 4 container frame (the meshes:
+// tools/content/tunnel/tunnel_shapes.h). g_beat (0 to 0.1) flares the light strips and washes
 // the tube in light on the song's snare.
 
 #include "transforms.fxh"
@@ -40,9 +41,13 @@ glsl fragment fs_tunnel {
         float shininess = 24.0;
         float specular = 0.35;
         if (kind < 0.5) {
-            // Wall panels: two panels between ribs, fourteen around the tube, dark seams.
-            float grid = max(seam(local.x * 2.0, 0.05), seam(local.y * 14.0, 0.07));
-            float stain = 0.85 + 0.15 * sin(local.x * 5.3 + sin(local.y * 31.0) * 1.7);
+            // Wall panels: two panels between ribs, fourteen around the tube, dark seams. The
+            // wall's u runs once around the tube, v's local part once along the whole ring,
+            // which holds 28 rib intervals.
+            float along = local.y * 28.0;
+            float around = local.x;
+            float grid = max(seam(along * 2.0, 0.05), seam(around * 14.0, 0.07));
+            float stain = 0.85 + 0.15 * sin(along * 5.3 + sin(around * 31.0) * 1.7);
             albedo = vec3(0.42, 0.37, 0.33) * stain * (1.0 - 0.7 * grid);
             specular = 0.25 * (1.0 - grid);
         } else if (kind < 1.5) {
@@ -50,8 +55,8 @@ glsl fragment fs_tunnel {
             shininess = 48.0;
             specular = 0.8;
         } else if (kind < 2.5) {
-            // Light strips: segmented tubes that flare on the beat.
-            float gap = seam(local.x * 2.0, 0.12);
+            // Light strips: segmented rods that flare on the beat, 56 segments along the ring.
+            float gap = seam(local.y * 56.0, 0.12);
             albedo = vec3(0.2);
             emissive = vec3(1.0, 0.62, 0.3) * (1.4 + 5.0 * pulse) * (1.0 - gap);
         } else if (kind < 3.5) {

@@ -200,6 +200,7 @@ int frames() {
     }
     chain.passEffects = full;
     chain.sceneEffect = fullScene;
+    owned.clear();  // effects go before the device that holds their programs
     const double a = median(fullMs), b = median(copyMs);
     std::printf("tunnel frame at %d x %d: full chain %.2f ms, plain copies %.2f ms, ratio %.2f\n",
                 GraphicsDevice::instance()->width(), GraphicsDevice::instance()->height(), a, b,

@@ -30,8 +30,7 @@ int main() {
     if (GraphicsDevice::instance()->create(window, demoSettings.width, demoSettings.height,
                                            demoSettings.fullscreen,
                                            demoSettings.refreshRate) != kResultOk) {
-        lv::os::messageBox("directx init failed!", "OOPS", lv::os::MessageBoxOk);
-        fatalExit(1);
+        fatalError("directx init failed!", "OOPS", lv::os::MessageBoxOk, 1);
     }
     lv::os::showWindow(window);
     lv::os::updateWindow(window);

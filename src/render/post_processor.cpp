@@ -50,8 +50,7 @@ void clearTarget(lv::gpu::Device& device) {
 }
 
 [[noreturn]] void renderTargetFailure() {
-    lv::os::messageBox("unable to create render target!", "OOPS", lv::os::MessageBoxOk);
-    fatalExit(-1);
+    fatalError("unable to create render target!", "OOPS", lv::os::MessageBoxOk, -1);
 }
 
 lv::fx::Effect* loadFromPack(const char* name, bool fatal) {

@@ -40,7 +40,7 @@ void drawQuad(lv::gpu::Device& device, lv::fx::Effect* effect, lv::gpu::Texture*
         {x1, y1, 0.5f, 1.0f, uRight, vBottom},
     };
     device.setVertexDeclaration(screenVertexDeclaration(device));
-    effect->setTechnique(effect->techniqueByName(technique));
+    effect->setTechnique(technique);
     effect->setTexture("g_txScene", texture);
     const uint32_t passes = effect->begin(0);
     for (uint32_t pass = 0; pass < passes; ++pass) {

@@ -55,8 +55,7 @@ lv::fx::Effect* effectFromPack(const char* name, EffectFailure onFailure) {
     }
     if (!effect) {
         if (onFailure == EffectFailure::Fatal) {
-            lv::os::messageBox("oops!", "OOPS", lv::os::MessageBoxOk);
-            fatalExit(-1);
+            fatalError("oops!", "OOPS", lv::os::MessageBoxOk, -1);
         }
         return nullptr;
     }

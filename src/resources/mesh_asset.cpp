@@ -22,9 +22,8 @@ MeshAsset* MeshAsset::load(const char* name) {
         mesh = lv::mesh::Mesh::loadX(*device, entry.data, entry.size, &loaded, &error);
     if (!mesh) {
         // Drawing a mesh that is not there would crash later, somewhere less helpful.
-        lv::os::messageBox(std::string("Mesh \"") + name + "\" could not be loaded: " + error,
-                           "ERROR", lv::os::MessageBoxIconError);
-        fatalExit(-1);
+        fatalError(std::string("Mesh \"") + name + "\" could not be loaded: " + error, "ERROR",
+                   lv::os::MessageBoxIconError, -1);
     }
 
     materialCount = static_cast<uint32_t>(loaded.size());

@@ -24,9 +24,8 @@ ResourcePack* thePack = nullptr;
 // A pack that is present but not sound ends the show: carrying on would mean reading outside
 // the file, or handing a scene an entry that is not what it was packed as.
 [[noreturn]] void damaged(const std::string& path, const std::string& reason) {
-    lv::os::messageBox("Resource file \"" + path + "\" is damaged: " + reason, "ERROR",
-                       lv::os::MessageBoxIconError);
-    fatalExit(-1);
+    fatalError("Resource file \"" + path + "\" is damaged: " + reason, "ERROR",
+               lv::os::MessageBoxIconError, -1);
 }
 
 struct FileCloser {
@@ -199,7 +198,6 @@ PackEntry* ResourcePack::lookup(const char* name) {
 PackEntry& ResourcePack::find(const char* name) {
     if (PackEntry* entry = lookup(name))
         return *entry;
-    lv::os::messageBox(std::string("Resource \"") + name + "\" not found", "ERROR",
-                       lv::os::MessageBoxIconError);
-    fatalExit(-1);
+    fatalError(std::string("Resource \"") + name + "\" not found", "ERROR",
+               lv::os::MessageBoxIconError, -1);
 }

@@ -23,17 +23,15 @@ constexpr int32_t kNeverMs = -1000;
 int32_t lastBeat = kNeverMs;
 
 // Quotients in double precision, handed on as 32-bit floats.
-float over(uint32_t now, double divisor) { return static_cast<float>(now / divisor); }
+float over(uint32_t now, double divisor) {
+    return static_cast<float>(now / divisor);
+}
 
 }  // namespace
 
-int32_t tunnelLastBeat() { return lastBeat; }
-void resetTunnelLastBeat() { lastBeat = kNeverMs; }
-
 float tunnelBeat(int32_t lastBeatMs, uint32_t now) {
     // The numerator is a signed 32-bit difference: a last beat far behind gives a negative value.
-    const int32_t numerator = static_cast<int32_t>(
-        static_cast<uint32_t>(lastBeatMs) - now + 500u);
+    const int32_t numerator = static_cast<int32_t>(static_cast<uint32_t>(lastBeatMs) - now + 500u);
     const float beat = static_cast<float>(numerator) / 5000.0f;
     return beat < 0.0f ? 0.0f : beat;
 }
@@ -79,27 +77,16 @@ EffectTunnel::~EffectTunnel() {
     shipment.reset();
 }
 
-void EffectTunnel::updateCamera(uint32_t now) {
-    const TunnelFrame f = tunnelCamera(now);
-    tunnelWorld = f.tunnelWorld;
-    shipmentWorld = f.shipmentWorld;
-    camera->eye = f.eye;
-    camera->target = f.target;
-    view = f.view;
-    projection = f.projection;
-}
-
-void EffectTunnel::draw(MeshAsset& mesh, const Matrix& world, uint32_t now) {
+void EffectTunnel::draw(MeshAsset& mesh, const Matrix& world, const TunnelFrame& frame,
+                        float beat) {
     effect->setVector("g_LightDiffuse1", kLightDiffuse);
     effect->setTechnique("RenderScene");
-    lastBeatValue = tunnelBeat(lastBeat, now);
-    effect->setFloat("g_beat", lastBeatValue);
+    effect->setFloat("g_beat", beat);
 
-    updateCamera(now);
     Matrix worldView;
-    lv::math::matrixMultiply(&worldView, world, view);
+    lv::math::matrixMultiply(&worldView, world, frame.view);
     effect->setMatrix("g_mWorldView", worldView.data());
-    effect->setMatrix("g_mProj", projection.data());
+    effect->setMatrix("g_mProj", frame.projection.data());
     effect->setVector("g_color", kColor);
 
     const uint32_t passes = effect->begin(0);
@@ -116,9 +103,15 @@ void EffectTunnel::render() {
     const uint32_t now = sync->time;
     GraphicsDevice::instance()->device()->clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth,
                                                 kClearColor, 1.0f, 0);
-    if (sync->triggers(kClapCode)) lastBeat = static_cast<int32_t>(now);
+    if (sync->triggers(kClapCode))
+        lastBeat = static_cast<int32_t>(now);
 
-    // Both draws run the same camera update with the same time, so they see the same matrices.
-    draw(*tunnel, tunnelWorld, now);
-    draw(*shipment, shipmentWorld, now);
+    // One camera for the frame: both draws see the same matrices and the same beat.
+    const TunnelFrame frame = tunnelCamera(now);
+    camera->eye = frame.eye;
+    camera->target = frame.target;
+    const float beat = tunnelBeat(lastBeat, now);
+
+    draw(*tunnel, frame.tunnelWorld, frame, beat);
+    draw(*shipment, frame.shipmentWorld, frame, beat);
 }

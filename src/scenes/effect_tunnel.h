@@ -30,34 +30,23 @@ TunnelFrame tunnelCamera(uint32_t now);
 // 0.1 on a beat, falling linearly to 0 over 500 ms.
 float tunnelBeat(int32_t lastBeat, uint32_t now);
 
-// The module's memory of the last frame on which code 6 occurred (ms of show time).
-int32_t tunnelLastBeat();
-void resetTunnelLastBeat();  // back to -1000 (tests)
-
 class EffectTunnel : public Effect {
 public:
     EffectTunnel(uint32_t startMs, uint32_t endMs);
     ~EffectTunnel() override;
     void render() override;
 
-    // The values the latest render() handed to the effect (tests read them).
-    float lastBeatValue = 0.0f;
-
 private:
+    // The scene's camera record, rewritten from the frame at the start of every render().
     struct Camera {
         lv::math::Vec3 target;
         lv::math::Vec3 eye;
     };
 
-    void updateCamera(uint32_t now);
-    void draw(MeshAsset& mesh, const lv::math::Matrix& world, uint32_t now);
+    void draw(MeshAsset& mesh, const lv::math::Matrix& world, const TunnelFrame& frame, float beat);
 
     std::unique_ptr<MeshAsset> tunnel;
     std::unique_ptr<MeshAsset> shipment;
     std::unique_ptr<Camera> camera;
     lv::fx::Effect* effect = nullptr;
-    lv::math::Matrix projection;
-    lv::math::Matrix view;
-    lv::math::Matrix tunnelWorld;
-    lv::math::Matrix shipmentWorld;
 };

@@ -40,12 +40,10 @@ LightMap buildLightMap(const void* data, size_t size, const char* pictureName,
         return map;
     }
     if (picture.height < kWallRows) {
-        lv::os::messageBox(std::string("Picture \"") + pictureName + "\" is " +
-                               std::to_string(picture.height) +
-                               " pixels high, but the light wall reads " +
-                               std::to_string(kWallRows) + " rows of it",
-                           "ERROR", lv::os::MessageBoxOk | lv::os::MessageBoxIconError);
-        fatalExit(-1);
+        fatalError(std::string("Picture \"") + pictureName + "\" is " +
+                       std::to_string(picture.height) + " pixels high, but the light wall reads " +
+                       std::to_string(kWallRows) + " rows of it",
+                   "ERROR", lv::os::MessageBoxOk | lv::os::MessageBoxIconError, -1);
     }
     map.width = picture.width;
     map.height = picture.height;

@@ -16,27 +16,11 @@
 #include <vector>
 
 #include "platform/fx/effect_parser.h"
+#include "platform/gpu/checks.h"
 #include "platform/gpu/gl_access.h"
-
-// FX_GL(call): in debug builds, a GL error after `call` is written to standard error with the
-// call's text and place; release builds run the call alone. It reports and does not stop.
-#ifdef NDEBUG
-#define FX_GL(call) call
-#else
-#define FX_GL(call)                                         \
-    do {                                                    \
-        call;                                               \
-        ::lv::fx::reportGlError(#call, __FILE__, __LINE__); \
-    } while (false)
-#endif
+#include "platform/gpu/gl_check.h"
 
 namespace lv::fx {
-
-[[maybe_unused]] static void reportGlError(const char* call, const char* file, int line) {
-    for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError()) {
-        std::fprintf(stderr, "GL error 0x%04x in %s (%s:%d)\n", e, call, file, line);
-    }
-}
 
 namespace {
 
@@ -123,15 +107,15 @@ std::string preamble(const ast::EffectSource& source, bool flipY) {
 std::string infoLog(GLuint object, bool program) {
     GLint length = 0;
     if (program) {
-        FX_GL(glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length));
+        LV_GL(glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length));
     } else {
-        FX_GL(glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length));
+        LV_GL(glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length));
     }
     std::string log(static_cast<size_t>(std::max(length, 1)), '\0');
     if (program) {
-        FX_GL(glGetProgramInfoLog(object, length, nullptr, log.data()));
+        LV_GL(glGetProgramInfoLog(object, length, nullptr, log.data()));
     } else {
-        FX_GL(glGetShaderInfoLog(object, length, nullptr, log.data()));
+        LV_GL(glGetShaderInfoLog(object, length, nullptr, log.data()));
     }
     log.resize(std::char_traits<char>::length(log.c_str()));
     while (!log.empty() && (log.back() == '\n' || log.back() == ' ')) log.pop_back();
@@ -207,16 +191,16 @@ GLuint compileStage(GLenum stage, const std::string& preambleText, const ast::Gl
     GLuint shader = glCreateShader(stage);
     const char* ptr = text.c_str();
     GLint length = static_cast<GLint>(text.size());
-    FX_GL(glShaderSource(shader, 1, &ptr, &length));
-    FX_GL(glCompileShader(shader));
+    LV_GL(glShaderSource(shader, 1, &ptr, &length));
+    LV_GL(glCompileShader(shader));
     GLint ok = GL_FALSE;
-    FX_GL(glGetShaderiv(shader, GL_COMPILE_STATUS, &ok));
+    LV_GL(glGetShaderiv(shader, GL_COMPILE_STATUS, &ok));
     if (ok != GL_TRUE) {
         std::string log = infoLog(shader, false);
         if (log.empty())
             log = "glsl " + block.name + " does not compile";
         *error = mapLog(log, fileName, block.line);
-        FX_GL(glDeleteShader(shader));
+        LV_GL(glDeleteShader(shader));
         return 0;
     }
     return shader;
@@ -330,10 +314,10 @@ public:
     // The device must still exist: its context holds the programs and samplers.
     ~GlEffect() override {
         gpu::gl::makeCurrent(device_);
-        for (const Program& p : programs_) FX_GL(glDeleteProgram(p.name));
-        for (const SamplerData& s : samplers_) FX_GL(glDeleteSamplers(1, &s.object));
+        for (const Program& p : programs_) LV_GL(glDeleteProgram(p.name));
+        for (const SamplerData& s : samplers_) LV_GL(glDeleteSamplers(1, &s.object));
         if (blackTexture_ != 0)
-            FX_GL(glDeleteTextures(1, &blackTexture_));
+            LV_GL(glDeleteTextures(1, &blackTexture_));
     }
 
     bool build(const ast::EffectSource& source, std::string_view fileName, std::string* error);
@@ -528,15 +512,15 @@ public:
         // Rebinding the program in use makes Mesa re-validate everything at the next draw, so
         // it is bound only when another one is current (other code may bind its own).
         GLint current = 0;
-        FX_GL(glGetIntegerv(GL_CURRENT_PROGRAM, &current));
+        LV_GL(glGetIntegerv(GL_CURRENT_PROGRAM, &current));
         if (static_cast<GLuint>(current) != program.name)
-            FX_GL(glUseProgram(program.name));
+            LV_GL(glUseProgram(program.name));
         if (program.targetSize >= 0) {
             int w = 0;
             int h = 0;
             gpu::gl::currentTargetSize(device_, &w, &h);
             if (w != program.targetWidth || h != program.targetHeight) {
-                FX_GL(
+                LV_GL(
                     glUniform2f(program.targetSize, static_cast<float>(w), static_cast<float>(h)));
                 program.targetWidth = w;
                 program.targetHeight = h;
@@ -553,30 +537,30 @@ public:
             const float* v = values + u.offset;
             switch (u.components) {
                 case 1:
-                    FX_GL(glUniform1fv(u.location, u.count, v));
+                    LV_GL(glUniform1fv(u.location, u.count, v));
                     break;
                 case 2:
-                    FX_GL(glUniform2fv(u.location, u.count, v));
+                    LV_GL(glUniform2fv(u.location, u.count, v));
                     break;
                 case 3:
-                    FX_GL(glUniform3fv(u.location, u.count, v));
+                    LV_GL(glUniform3fv(u.location, u.count, v));
                     break;
                 case 4:
-                    FX_GL(glUniform4fv(u.location, u.count, v));
+                    LV_GL(glUniform4fv(u.location, u.count, v));
                     break;
                 // The show's matrices are row-major for row vectors (v * M); transposing on
                 // upload makes GLSL's v * M the same product.
                 default:
-                    FX_GL(glUniformMatrix4fv(u.location, u.count, GL_TRUE, v));
+                    LV_GL(glUniformMatrix4fv(u.location, u.count, GL_TRUE, v));
                     break;
             }
         }
         for (uint32_t unit = 0; unit < samplers_.size(); ++unit) {
             const gpu::Texture* texture = textures_[samplers_[unit].textureParam];
             GLuint name = texture != nullptr ? gpu::gl::textureName(texture) : blackTexture_;
-            FX_GL(glActiveTexture(GL_TEXTURE0 + unit));
-            FX_GL(glBindTexture(GL_TEXTURE_2D, name));
-            FX_GL(glBindSampler(unit, samplers_[unit].object));
+            LV_GL(glActiveTexture(GL_TEXTURE0 + unit));
+            LV_GL(glBindTexture(GL_TEXTURE_2D, name));
+            LV_GL(glBindSampler(unit, samplers_[unit].object));
         }
         inPass_ = true;
         return true;
@@ -595,6 +579,25 @@ public:
         }
         begun_ = false;
         inPass_ = false;
+    }
+
+protected:
+    void unknownName(const char* call, const char* kind, std::string_view name) const override {
+        if constexpr (gpu::kChecks) {
+            // The names it does have, so that a misspelling shows beside its likely intent.
+            std::vector<std::string> names;
+            if (std::string_view(kind) == "technique") {
+                names.resize(techniqueNames_.size());
+                for (const auto& [techniqueName, index] : techniqueNames_)
+                    names[index] = techniqueName;
+            } else {
+                for (const Param& p : params_) names.push_back(p.name);
+            }
+            std::string known;
+            for (const std::string& n : names) known += (known.empty() ? "" : ", ") + n;
+            gpu::checkFailed("effect \"" + fileName_ + "\": " + call + "(\"" + std::string(name) +
+                             "\"): it has no " + kind + " of that name (it has: " + known + ")");
+        }
     }
 
 private:
@@ -641,6 +644,7 @@ private:
     void resolveUniforms(Program* program);
 
     gpu::Device& device_;
+    std::string fileName_;  // as the show named it, for messages
     std::vector<Param> params_;
     NameMap paramNames_;
     std::vector<float> values_;
@@ -665,6 +669,7 @@ private:
 
 bool GlEffect::build(const ast::EffectSource& source, std::string_view fileName,
                      std::string* error) {
+    fileName_ = fileName;
     // Parameters, their values and annotations.
     uint32_t floats = 0;
     for (const ast::Parameter& p : source.parameters) {
@@ -698,28 +703,28 @@ bool GlEffect::build(const ast::EffectSource& source, std::string_view fileName,
     for (const ast::Sampler& s : source.samplers) {
         SamplerData data;
         data.name = s.name;
-        FX_GL(glGenSamplers(1, &data.object));
+        LV_GL(glGenSamplers(1, &data.object));
         const auto minFilter = static_cast<GLint>(glFilter(s.filter, true));
         const auto magFilter = static_cast<GLint>(glFilter(s.filter, false));
         const auto address = static_cast<GLint>(glAddress(s.address));
-        FX_GL(glSamplerParameteri(data.object, GL_TEXTURE_MIN_FILTER, minFilter));
-        FX_GL(glSamplerParameteri(data.object, GL_TEXTURE_MAG_FILTER, magFilter));
-        FX_GL(glSamplerParameteri(data.object, GL_TEXTURE_WRAP_S, address));
-        FX_GL(glSamplerParameteri(data.object, GL_TEXTURE_WRAP_T, address));
+        LV_GL(glSamplerParameteri(data.object, GL_TEXTURE_MIN_FILTER, minFilter));
+        LV_GL(glSamplerParameteri(data.object, GL_TEXTURE_MAG_FILTER, magFilter));
+        LV_GL(glSamplerParameteri(data.object, GL_TEXTURE_WRAP_S, address));
+        LV_GL(glSamplerParameteri(data.object, GL_TEXTURE_WRAP_T, address));
         data.textureParam = paramNames_.find(s.texture)->second;
         samplers_.push_back(data);
     }
     if (!samplers_.empty()) {
         // Unit 0's previous binding is put back so building an effect leaves GL as it found it.
         GLint previous = 0;
-        FX_GL(glActiveTexture(GL_TEXTURE0));
-        FX_GL(glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous));
-        FX_GL(glGenTextures(1, &blackTexture_));
-        FX_GL(glBindTexture(GL_TEXTURE_2D, blackTexture_));
+        LV_GL(glActiveTexture(GL_TEXTURE0));
+        LV_GL(glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous));
+        LV_GL(glGenTextures(1, &blackTexture_));
+        LV_GL(glBindTexture(GL_TEXTURE_2D, blackTexture_));
         const uint8_t zero[4] = {0, 0, 0, 0};
-        FX_GL(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero));
-        FX_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0));
-        FX_GL(glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous)));
+        LV_GL(glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero));
+        LV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0));
+        LV_GL(glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous)));
     }
 
     // Annotations of passes follow those of parameters in the same table, so one handle space
@@ -755,7 +760,7 @@ bool GlEffect::build(const ast::EffectSource& source, std::string_view fileName,
 bool GlEffect::linkPrograms(const ast::EffectSource& source, std::string_view fileName,
                             std::string* error) {
     GLint clipOrigin = GL_LOWER_LEFT;
-    FX_GL(glGetIntegerv(GL_CLIP_ORIGIN, &clipOrigin));
+    LV_GL(glGetIntegerv(GL_CLIP_ORIGIN, &clipOrigin));
     const std::string prefix = preamble(source, clipOrigin != GL_UPPER_LEFT);
 
     // Each stage compiles once however many passes use it; each vertex/fragment pair links once.
@@ -763,7 +768,7 @@ bool GlEffect::linkPrograms(const ast::EffectSource& source, std::string_view fi
     std::vector<std::pair<std::pair<const ast::GlslBlock*, const ast::GlslBlock*>, uint32_t>>
         linked;
     auto cleanup = [&]() {
-        for (auto& entry : shaders) FX_GL(glDeleteShader(entry.second));
+        for (auto& entry : shaders) LV_GL(glDeleteShader(entry.second));
     };
     auto stage = [&](GLenum kind, const ast::GlslBlock* block) -> GLuint {
         auto it = shaders.find(block);
@@ -776,7 +781,7 @@ bool GlEffect::linkPrograms(const ast::EffectSource& source, std::string_view fi
     };
 
     GLint previousProgram = 0;
-    FX_GL(glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram));
+    LV_GL(glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram));
     size_t passIndex = 0;
     for (const ast::Technique& t : source.techniques) {
         for (const ast::Pass& p : t.passes) {
@@ -793,28 +798,28 @@ bool GlEffect::linkPrograms(const ast::EffectSource& source, std::string_view fi
             GLuint fragment = vertex != 0 ? stage(GL_FRAGMENT_SHADER, fs) : 0;
             if (vertex == 0 || fragment == 0) {
                 cleanup();
-                FX_GL(glUseProgram(static_cast<GLuint>(previousProgram)));
+                LV_GL(glUseProgram(static_cast<GLuint>(previousProgram)));
                 return false;
             }
             Program program;
             program.name = glCreateProgram();
-            FX_GL(glAttachShader(program.name, vertex));
-            FX_GL(glAttachShader(program.name, fragment));
+            LV_GL(glAttachShader(program.name, vertex));
+            LV_GL(glAttachShader(program.name, fragment));
             for (const auto& a : kAttributes)
-                FX_GL(glBindAttribLocation(program.name, a.location, a.name));
-            FX_GL(glBindFragDataLocation(program.name, 0, "o_color"));
-            FX_GL(glLinkProgram(program.name));
-            FX_GL(glDetachShader(program.name, vertex));
-            FX_GL(glDetachShader(program.name, fragment));
+                LV_GL(glBindAttribLocation(program.name, a.location, a.name));
+            LV_GL(glBindFragDataLocation(program.name, 0, "o_color"));
+            LV_GL(glLinkProgram(program.name));
+            LV_GL(glDetachShader(program.name, vertex));
+            LV_GL(glDetachShader(program.name, fragment));
             GLint ok = GL_FALSE;
-            FX_GL(glGetProgramiv(program.name, GL_LINK_STATUS, &ok));
+            LV_GL(glGetProgramiv(program.name, GL_LINK_STATUS, &ok));
             if (ok != GL_TRUE) {
                 *error = std::string(fileName) + ":" + std::to_string(p.line) + ": vertex '" +
                          p.vertex + "' and fragment '" + p.fragment +
                          "' do not link: " + infoLog(program.name, true);
-                FX_GL(glDeleteProgram(program.name));
+                LV_GL(glDeleteProgram(program.name));
                 cleanup();
-                FX_GL(glUseProgram(static_cast<GLuint>(previousProgram)));
+                LV_GL(glUseProgram(static_cast<GLuint>(previousProgram)));
                 return false;
             }
             resolveUniforms(&program);
@@ -825,13 +830,13 @@ bool GlEffect::linkPrograms(const ast::EffectSource& source, std::string_view fi
         }
     }
     cleanup();
-    FX_GL(glUseProgram(static_cast<GLuint>(previousProgram)));
+    LV_GL(glUseProgram(static_cast<GLuint>(previousProgram)));
     return true;
 }
 
 // Locations, array sizes the linker kept, and the fixed unit of every sampler.
 void GlEffect::resolveUniforms(Program* program) {
-    FX_GL(glUseProgram(program->name));
+    LV_GL(glUseProgram(program->name));
     program->targetSize = glGetUniformLocation(program->name, "fx_targetSize");
     for (const Param& p : params_) {
         if (p.type == ast::Type::Texture)
@@ -845,10 +850,10 @@ void GlEffect::resolveUniforms(Program* program) {
             GLuint index = GL_INVALID_INDEX;
             std::string element0 = p.name + "[0]";
             const char* names[] = {element0.c_str()};
-            FX_GL(glGetUniformIndices(program->name, 1, names, &index));
+            LV_GL(glGetUniformIndices(program->name, 1, names, &index));
             if (index != GL_INVALID_INDEX) {
                 GLint size = 0;
-                FX_GL(glGetActiveUniformsiv(program->name, 1, &index, GL_UNIFORM_SIZE, &size));
+                LV_GL(glGetActiveUniformsiv(program->name, 1, &index, GL_UNIFORM_SIZE, &size));
                 if (size > 0)
                     count = std::min(count, static_cast<GLsizei>(size));
             }
@@ -859,7 +864,7 @@ void GlEffect::resolveUniforms(Program* program) {
     for (uint32_t unit = 0; unit < samplers_.size(); ++unit) {
         GLint location = glGetUniformLocation(program->name, samplers_[unit].name.c_str());
         if (location >= 0)
-            FX_GL(glUniform1i(location, static_cast<GLint>(unit)));
+            LV_GL(glUniform1i(location, static_cast<GLint>(unit)));
     }
 }
 

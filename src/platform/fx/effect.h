@@ -22,6 +22,10 @@
 //  - A texture parameter set to nullptr (or never set) leaves its sampler unbound (it reads 0).
 //  - An effect belongs to the device it was made on and must be destroyed before it; a texture
 //    set on an effect must live while it stays set.
+//  - The name-based calls (setTechnique("..."), setFloat("...", v), ...) on a name the effect
+//    does not have: in builds with checks (platform/gpu/checks.h) the compiled effect stops with
+//    a message naming its file, the call and the name; in release builds the call returns false.
+//    Looking a name up (parameterByName, techniqueByName) is never a misuse: 0 means absent.
 #pragma once
 
 #include <cstddef>
@@ -106,16 +110,37 @@ public:
     virtual void end() = 0;
 
     // Name-based conveniences the show uses at every call (lookup + the call above).
-    bool setTechnique(std::string_view name) { return setTechnique(techniqueByName(name)); }
-    bool setFloat(std::string_view name, float v) { return setFloat(parameterByName(name), v); }
+    bool setTechnique(std::string_view name) {
+        const TechniqueHandle technique = techniqueByName(name);
+        if (technique == 0)
+            unknownName("setTechnique", "technique", name);
+        return setTechnique(technique);
+    }
+    bool setFloat(std::string_view name, float v) {
+        return setFloat(namedParameter("setFloat", name), v);
+    }
     bool setVector(std::string_view name, const Vec4f& v) {
-        return setVector(parameterByName(name), v);
+        return setVector(namedParameter("setVector", name), v);
     }
     bool setMatrix(std::string_view name, const float m[16]) {
-        return setMatrix(parameterByName(name), m);
+        return setMatrix(namedParameter("setMatrix", name), m);
     }
     bool setTexture(std::string_view name, gpu::Texture* t) {
-        return setTexture(parameterByName(name), t);
+        return setTexture(namedParameter("setTexture", name), t);
+    }
+
+protected:
+    // A name-based call found no technique or parameter `name` (`kind` says which). The
+    // compiled effect stops here in builds with checks; other effects (test doubles) ignore it.
+    virtual void unknownName(const char* /*call*/, const char* /*kind*/,
+                             std::string_view /*name*/) const {}
+
+private:
+    ParamHandle namedParameter(const char* call, std::string_view name) const {
+        const ParamHandle param = parameterByName(name);
+        if (param == 0)
+            unknownName(call, "parameter", name);
+        return param;
     }
 };
 

@@ -6,8 +6,9 @@
 //  - a headless device (EGL surfaceless on Mesa) with a back buffer of a given size and a
 //    read-back of it as RGBA8 pixels, top row first;
 //  - clears, scene brackets, present, the render states below, render target 0, textures (RGBA8
-//    and RGBA16F, plain or render-target), dynamic write-only vertex buffers with a discarding
-//    lock, vertex declarations, stream 0, triangle list/strip draws from a buffer or user memory.
+//    and RGBA16F, plain or render-target) with level uploads and a down-filtered mip chain,
+//    write-only vertex and (32-bit) index buffers with a discarding lock, vertex declarations,
+//    stream 0, triangle list/strip draws from a buffer, from user memory or through indices.
 //
 // Conventions every caller relies on:
 //  - The back buffer is an off-screen RGBA8 colour buffer with a 16-bit depth buffer; present()
@@ -19,6 +20,10 @@
 //  - Default states: depth test on, less-or-equal, depth write on, CullMode::CounterClockwise
 //    (triangles wound counter-clockwise on screen are culled), blending off.
 //  - One thread uses the device.
+//  - Misuse (platform/gpu/checks.h): in builds with checks a draw with no vertex declaration,
+//    stream or indices, a draw past the end of its buffers, a render target that is not one, and
+//    any GL error stop with a message naming the call; release builds ignore such calls.
+//  - A buffer or declaration that is destroyed while set on the device is no longer set.
 //
 // Vertex attributes reach GLSL by usage: Position/PositionT -> a_position (location 0),
 // Normal -> a_normal (1), TexCoord 0 -> a_texcoord0 (2), TexCoord 1 -> a_texcoord1 (3).
@@ -74,7 +79,15 @@ enum class CompareFunc { Never, Less, Equal, LessEqual, Greater, NotEqual, Great
 // Which on-screen winding is culled. CounterClockwise is the default.
 enum class CullMode { None, Clockwise, CounterClockwise };
 enum class BlendFactor {
-    Zero, One, SrcColor, InvSrcColor, SrcAlpha, InvSrcAlpha, DestAlpha, InvDestAlpha, DestColor,
+    Zero,
+    One,
+    SrcColor,
+    InvSrcColor,
+    SrcAlpha,
+    InvSrcAlpha,
+    DestAlpha,
+    InvDestAlpha,
+    DestColor,
     InvDestColor
 };
 
@@ -123,12 +136,24 @@ public:
     // Replaces level `level` with tightly packed pixels, top row first (RGBA8: 4 bytes a pixel;
     // RGBA16F: 4 half floats a pixel).
     virtual void upload(int level, const void* pixels) = 0;
+    // Fills levels 1 and down from level 0 with the device's own 2x2 down-filter.
+    virtual void filterLowerLevels() = 0;
 };
 
 class VertexBuffer {
 public:
     virtual ~VertexBuffer() = default;
     virtual size_t size() const = 0;
+    // Discarding lock of the whole buffer: returns write-only memory, or nullptr on failure.
+    virtual void* lockDiscard() = 0;
+    virtual void unlock() = 0;
+};
+
+// 32-bit indices into the vertex stream.
+class IndexBuffer {
+public:
+    virtual ~IndexBuffer() = default;
+    virtual size_t size() const = 0;  // bytes
     // Discarding lock of the whole buffer: returns write-only memory, or nullptr on failure.
     virtual void* lockDiscard() = 0;
     virtual void unlock() = 0;
@@ -141,7 +166,7 @@ public:
 
 struct WindowDeviceParams {
     bool fullscreen = false;
-    int width = 0;        // full screen: the mode's size; windowed: ignored (client size)
+    int width = 0;  // full screen: the mode's size; windowed: ignored (client size)
     int height = 0;
     int refreshRate = 0;  // Hz, full screen only; 0 = the display's default
 };
@@ -170,7 +195,8 @@ public:
     virtual Surface* backBuffer() = 0;
     virtual Surface* renderTarget() = 0;  // render target 0
     // Binds render target 0; the back buffer's 16-bit depth buffer serves every target (it is
-    // at least as large as any target the show makes). nullptr is ignored.
+    // at least as large as any target the show makes). nullptr, or a surface that is not a
+    // render target, is a misuse (see the conventions above).
     virtual void setRenderTarget(Surface* target) = 0;
 
     // levels 0 = a full mip chain. nullptr on failure.
@@ -178,6 +204,8 @@ public:
                                                    Format format) = 0;
     // A dynamic write-only vertex buffer of `bytes` bytes. nullptr on failure.
     virtual std::unique_ptr<VertexBuffer> createVertexBuffer(size_t bytes) = 0;
+    // A write-only buffer of `bytes` bytes of 32-bit indices. nullptr on failure.
+    virtual std::unique_ptr<IndexBuffer> createIndexBuffer(size_t bytes) = 0;
     virtual std::unique_ptr<VertexDeclaration> createVertexDeclaration(
         std::span<const VertexElement> elements) = 0;
 
@@ -188,6 +216,11 @@ public:
     virtual void drawPrimitive(Primitive type, uint32_t startVertex, uint32_t primitiveCount) = 0;
     virtual void drawPrimitiveUP(Primitive type, uint32_t primitiveCount, const void* vertices,
                                  uint32_t strideBytes) = 0;
+    virtual void setIndices(IndexBuffer* indices) = 0;
+    // Draws the primitives of the indices from `startIndex` on; each index is a vertex of
+    // stream 0 counted from `baseVertex`.
+    virtual void drawIndexedPrimitive(Primitive type, uint32_t baseVertex, uint32_t startIndex,
+                                      uint32_t primitiveCount) = 0;
 
     // The back buffer as RGBA8, top row first (width x height x 4 bytes).
     virtual std::vector<uint8_t> readBackBuffer() = 0;

@@ -1,4 +1,4 @@
-// platform/gpu: what the other platform modules (fx, mesh, image) need from the GL device.
+// platform/gpu: what the effect module (and GL tests) need from the GL device.
 // Not for the show's code: it exposes GL object names.
 #pragma once
 
@@ -12,9 +12,6 @@ namespace lv::gpu::gl {
 unsigned textureName(const Texture* texture);
 // Size in pixels of the device's current render target 0.
 void currentTargetSize(const Device& device, int* width, int* height);
-// Called by code that bound its own vertex array or buffers (the mesh module), so the device
-// binds its own again before its next draw.
-void invalidateVertexState(Device& device);
 // Makes the device's GL context current on this thread (a no-op when it already is).
 void makeCurrent(Device& device);
 // Level 0 of a texture as RGBA floats, top row first (width x height x 4; RGBA8 levels read as

@@ -1,25 +1,30 @@
-// platform/gpu (private): the checked-call helper of the GL code.
+// platform/gpu (private to the GL modules, gpu and fx): the checked-call helper.
 //
-// LV_GL(call) runs a GL call; in debug builds it then asks GL for an error and, when there is
-// one, writes the failing call, its file and line to standard error. Release builds run the
-// call alone. It reports and does not stop: the caller decides what a failure means.
+// LV_GL(call) runs a GL call; in builds with checks (platform/gpu/checks.h) it then asks GL for
+// an error and, when there is one, stops with the error, the failing call, its file and line.
+// Release builds run the call alone.
+//
+// Calls whose failure is a result for the caller (making a texture the driver cannot hold) are
+// made without it and test glGetError themselves.
 #pragma once
 
 #include <epoxy/gl.h>
 
+#include "platform/gpu/checks.h"
+
 namespace lv::gpu::gl {
 
-// Writes "GL error 0x.... in <call> (<file>:<line>)" to standard error when GL has an error.
-void reportGlError(const char* call, const char* file, int line);
+// Stops with "GL error 0x.... (<name>) in <call> (<file>:<line>)" when GL has an error.
+void checkGlError(const char* call, const char* file, int line);
 
 }  // namespace lv::gpu::gl
 
-#ifdef NDEBUG
-#define LV_GL(call) call
-#else
-#define LV_GL(call)                                              \
-    do {                                                         \
-        call;                                                    \
-        ::lv::gpu::gl::reportGlError(#call, __FILE__, __LINE__); \
+#ifdef LV_CHECKS
+#define LV_GL(call)                                             \
+    do {                                                        \
+        call;                                                   \
+        ::lv::gpu::gl::checkGlError(#call, __FILE__, __LINE__); \
     } while (false)
+#else
+#define LV_GL(call) call
 #endif

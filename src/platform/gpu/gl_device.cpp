@@ -4,17 +4,19 @@
 //  [shared]        the state every object of a device shares (context, back buffer, target 0)
 //  [surfaces]      back buffer and texture level 0 surfaces
 //  [textures]      RGBA8 / RGBA16F textures, render-target framebuffers
-//  [buffers]       dynamic vertex buffers, vertex declarations
-//  [device]        clears, states, targets, draws, present, read-back
+//  [buffers]       vertex and index buffers, vertex declarations
+//  [device]        clears, states, targets, draws (with their misuse checks), present, read-back
 //  [creation]      headless device, makeDevice
-//  [gl access]     what fx, mesh and image need
+//  [gl access]     what fx needs
 #include "platform/gpu/device.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "platform/gpu/checks.h"
 #include "platform/gpu/gl_access.h"
 #include "platform/gpu/gl_check.h"
 #include "platform/gpu/gl_context.h"
@@ -24,11 +26,36 @@ namespace lv::gpu {
 
 namespace gl {
 
-void reportGlError(const char* call, const char* file, int line) {
-    for (GLenum error = glGetError(); error != GL_NO_ERROR; error = glGetError()) {
-        std::fprintf(stderr, "GL error 0x%04x in %s (%s:%d)\n", static_cast<unsigned>(error), call,
-                     file, line);
+namespace {
+
+const char* glErrorName(GLenum error) {
+    switch (error) {
+        case GL_INVALID_ENUM:
+            return "GL_INVALID_ENUM";
+        case GL_INVALID_VALUE:
+            return "GL_INVALID_VALUE";
+        case GL_INVALID_OPERATION:
+            return "GL_INVALID_OPERATION";
+        case GL_INVALID_FRAMEBUFFER_OPERATION:
+            return "GL_INVALID_FRAMEBUFFER_OPERATION";
+        case GL_OUT_OF_MEMORY:
+            return "GL_OUT_OF_MEMORY";
+        default:
+            return "unknown";
     }
+}
+
+}  // namespace
+
+void checkGlError(const char* call, const char* file, int line) {
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR) {
+        return;
+    }
+    char text[64];
+    std::snprintf(text, sizeof(text), "GL error 0x%04x (%s) in ", static_cast<unsigned>(error),
+                  glErrorName(error));
+    checkFailed(text + std::string(call) + " (" + file + ":" + std::to_string(line) + ")");
 }
 
 }  // namespace gl
@@ -45,6 +72,9 @@ constexpr GLenum kScreenClockwise = GL_CW;
 constexpr GLenum kScreenCounterClockwise = GL_CCW;
 
 class GlSurface;
+class GlVertexBuffer;
+class GlIndexBuffer;
+class GlVertexDeclaration;
 
 struct Shared {
     std::unique_ptr<gl::Context> context;
@@ -54,6 +84,15 @@ struct Shared {
     GLuint depth = 0;              // the back buffer's D16 renderbuffer, shared by every target
     int depthWidth = 0;            // pixels
     int depthHeight = 0;           // pixels
+
+    // What the draws read. Each object unsets itself when it is destroyed, so a later draw
+    // finds nothing set rather than freed memory.
+    GlVertexDeclaration* declaration = nullptr;
+    GlVertexBuffer* stream = nullptr;
+    GlIndexBuffer* indices = nullptr;
+    // Whether GL's attribute pointers are what the device last pointed them at. A destroyed
+    // buffer's GL name may come back for a new buffer, so destroying one clears this too.
+    bool vertexStateValid = false;
 
     void makeCurrent() { context->makeCurrent(); }
 };
@@ -137,23 +176,27 @@ public:
     }
 
     // Allocates every level; for a render target also its framebuffer. false on failure.
+    // A texture the driver cannot hold is the caller's result to handle (the show has its own
+    // message for it), so these calls test for errors themselves instead of stopping.
     bool create(Usage usage) {
         TextureBindingGuard guard;
-        LV_GL(glGenTextures(1, &name_));
-        LV_GL(glBindTexture(GL_TEXTURE_2D, name_));
+        while (glGetError() != GL_NO_ERROR) {
+        }
+        glGenTextures(1, &name_);
+        glBindTexture(GL_TEXTURE_2D, name_);
         const GLenum internal = format_ == Format::RGBA8 ? GL_RGBA8 : GL_RGBA16F;
         const GLenum type = format_ == Format::RGBA8 ? GL_UNSIGNED_BYTE : GL_HALF_FLOAT;
         for (int level = 0; level < levels_; ++level) {
-            LV_GL(glTexImage2D(GL_TEXTURE_2D, level, internal, levelWidth(level),
-                               levelHeight(level), 0, GL_RGBA, type, nullptr));
+            glTexImage2D(GL_TEXTURE_2D, level, internal, levelWidth(level), levelHeight(level), 0,
+                         GL_RGBA, type, nullptr);
         }
-        LV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0));
-        LV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels_ - 1));
-        LV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                              levels_ > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR));
-        LV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR));
-        LV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE));
-        LV_GL(glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels_ - 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                        levels_ > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         if (glGetError() != GL_NO_ERROR) {
             return false;
         }
@@ -179,6 +222,16 @@ public:
                               pixels));
     }
 
+    void filterLowerLevels() override {
+        if (levels_ < 2) {
+            return;
+        }
+        shared_->makeCurrent();
+        TextureBindingGuard guard;
+        LV_GL(glBindTexture(GL_TEXTURE_2D, name_));
+        LV_GL(glGenerateMipmap(GL_TEXTURE_2D));
+    }
+
     GLuint name() const { return name_; }
 
     std::vector<float> readLevel0() const {
@@ -195,27 +248,26 @@ private:
     int levelWidth(int level) const { return std::max(1, width_ >> level); }
     int levelHeight(int level) const { return std::max(1, height_ >> level); }
 
+    // Like create(): a failure is a result, not a stop.
     bool createFramebuffer() {
         GLuint framebuffer = 0;
-        LV_GL(glGenFramebuffers(1, &framebuffer));
+        glGenFramebuffers(1, &framebuffer);
         surface_.setFramebuffer(framebuffer);
-        LV_GL(glBindFramebuffer(GL_FRAMEBUFFER, framebuffer));
-        LV_GL(
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0));
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name_, 0);
         GLuint depth = shared_->depth;
         // The back buffer's depth serves every target that fits in it; a larger target (tools
         // and tests only) gets a depth buffer of its own so its whole area can be drawn.
         if (width_ > shared_->depthWidth || height_ > shared_->depthHeight) {
-            LV_GL(glGenRenderbuffers(1, &ownDepth_));
-            LV_GL(glBindRenderbuffer(GL_RENDERBUFFER, ownDepth_));
-            LV_GL(glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width_, height_));
+            glGenRenderbuffers(1, &ownDepth_);
+            glBindRenderbuffer(GL_RENDERBUFFER, ownDepth_);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width_, height_);
             depth = ownDepth_;
         }
-        LV_GL(
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth));
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
         const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        LV_GL(glBindFramebuffer(GL_FRAMEBUFFER, shared_->current->framebuffer()));
-        return complete;
+        glBindFramebuffer(GL_FRAMEBUFFER, shared_->current->framebuffer());
+        return glGetError() == GL_NO_ERROR && complete;
     }
 
     std::shared_ptr<Shared> shared_;
@@ -232,21 +284,24 @@ private:
 // [buffers]
 
 // Writes go to a CPU copy; unlock hands the whole copy to a freshly orphaned GL buffer, which is
-// what a discarding lock means and keeps draws still in flight untouched.
-class GlVertexBuffer final : public VertexBuffer {
+// what a discarding lock means and keeps draws still in flight untouched. The copy goes through
+// GL_ARRAY_BUFFER for index buffers too: an element-array binding belongs to the vertex array
+// that is bound, and uploading must not change it.
+template <class Interface>
+class GlBuffer : public Interface {
 public:
-    GlVertexBuffer(std::shared_ptr<Shared> shared, size_t bytes)
-        : shared_(std::move(shared)), shadow_(bytes) {
+    GlBuffer(std::shared_ptr<Shared> shared, size_t bytes, GLenum usage)
+        : shared_(std::move(shared)), shadow_(bytes), usage_(usage) {
         LV_GL(glGenBuffers(1, &name_));
         LV_GL(glBindBuffer(GL_ARRAY_BUFFER, name_));
-        LV_GL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr,
-                           GL_DYNAMIC_DRAW));
+        LV_GL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, usage_));
     }
-    ~GlVertexBuffer() override {
+    ~GlBuffer() override {
         if (!shared_->deviceAlive) {
             return;
         }
         shared_->makeCurrent();
+        shared_->vertexStateValid = false;
         glDeleteBuffers(1, &name_);
     }
     size_t size() const override { return shadow_.size(); }
@@ -265,15 +320,41 @@ public:
         shared_->makeCurrent();
         LV_GL(glBindBuffer(GL_ARRAY_BUFFER, name_));
         LV_GL(glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadow_.size()), shadow_.data(),
-                           GL_DYNAMIC_DRAW));
+                           usage_));
     }
     GLuint name() const { return name_; }
 
-private:
+protected:
     std::shared_ptr<Shared> shared_;
+
+private:
     GLuint name_ = 0;
     std::vector<uint8_t> shadow_;
+    GLenum usage_;
     bool locked_ = false;
+};
+
+class GlVertexBuffer final : public GlBuffer<VertexBuffer> {
+public:
+    GlVertexBuffer(std::shared_ptr<Shared> shared, size_t bytes)
+        : GlBuffer(std::move(shared), bytes, GL_DYNAMIC_DRAW) {}
+    ~GlVertexBuffer() override {
+        if (shared_->stream == this) {
+            shared_->stream = nullptr;
+        }
+    }
+};
+
+class GlIndexBuffer final : public GlBuffer<IndexBuffer> {
+public:
+    GlIndexBuffer(std::shared_ptr<Shared> shared, size_t bytes)
+        : GlBuffer(std::move(shared), bytes, GL_STATIC_DRAW) {}
+    ~GlIndexBuffer() override {
+        if (shared_->indices == this) {
+            shared_->indices = nullptr;
+        }
+    }
+    size_t indexCount() const { return size() / sizeof(uint32_t); }
 };
 
 struct Attribute {
@@ -282,14 +363,33 @@ struct Attribute {
     uint32_t offset = 0;  // bytes from the vertex start
 };
 
+// A declaration holds no GL object, so it does not keep its device's context alive (the show
+// keeps one in a function-level static that outlives every device).
 class GlVertexDeclaration final : public VertexDeclaration {
 public:
-    explicit GlVertexDeclaration(std::vector<Attribute> attributes)
-        : attributes_(std::move(attributes)) {}
+    GlVertexDeclaration(std::weak_ptr<Shared> shared, std::vector<Attribute> attributes)
+        : shared_(std::move(shared)), attributes_(std::move(attributes)) {
+        for (const Attribute& a : attributes_) {
+            vertexBytes_ =
+                std::max(vertexBytes_, a.offset + 4u * static_cast<uint32_t>(a.components));
+        }
+    }
+    ~GlVertexDeclaration() override {
+        if (const std::shared_ptr<Shared> shared = shared_.lock()) {
+            if (shared->declaration == this) {
+                shared->declaration = nullptr;
+            }
+            shared->vertexStateValid = false;
+        }
+    }
     const std::vector<Attribute>& attributes() const { return attributes_; }
+    // Bytes of a vertex the attributes read, from its start.
+    uint32_t vertexBytes() const { return vertexBytes_; }
 
 private:
+    std::weak_ptr<Shared> shared_;
     std::vector<Attribute> attributes_;
+    uint32_t vertexBytes_ = 0;
 };
 
 constexpr GLuint kAttributeCount = 4;  // a_position, a_normal, a_texcoord0, a_texcoord1
@@ -366,6 +466,9 @@ public:
         shared_->deviceAlive = false;
         shared_->current = nullptr;
         shared_->backBuffer = nullptr;
+        shared_->declaration = nullptr;
+        shared_->stream = nullptr;
+        shared_->indices = nullptr;
     }
 
     bool init(int width, int height, std::string* error) {
@@ -508,6 +611,12 @@ public:
     void setRenderTarget(Surface* target) override {
         auto* surface = dynamic_cast<GlSurface*>(target);
         if (!surface || !surface->framebuffer()) {
+            if constexpr (kChecks) {
+                checkFailed(target == nullptr
+                                ? "setRenderTarget(nullptr): there is no target to draw into"
+                                : "setRenderTarget: the surface is not a render target (a level "
+                                  "of a texture made without Usage::RenderTarget)");
+            }
             return;
         }
         shared_->current = surface;
@@ -539,6 +648,14 @@ public:
         return std::make_unique<GlVertexBuffer>(shared_, bytes);
     }
 
+    std::unique_ptr<IndexBuffer> createIndexBuffer(size_t bytes) override {
+        if (bytes == 0) {
+            return nullptr;
+        }
+        shared_->makeCurrent();
+        return std::make_unique<GlIndexBuffer>(shared_, bytes);
+    }
+
     std::unique_ptr<VertexDeclaration> createVertexDeclaration(
         std::span<const VertexElement> elements) override {
         std::vector<Attribute> attributes;
@@ -566,34 +683,52 @@ public:
             attribute.offset = element.offset;
             attributes.push_back(attribute);
         }
-        return std::make_unique<GlVertexDeclaration>(std::move(attributes));
+        return std::make_unique<GlVertexDeclaration>(shared_, std::move(attributes));
     }
 
     // -- draws --------------------------------------------------------------------------------
 
     void setVertexDeclaration(VertexDeclaration* declaration) override {
-        declaration_ = dynamic_cast<GlVertexDeclaration*>(declaration);
+        shared_->declaration = dynamic_cast<GlVertexDeclaration*>(declaration);
     }
 
     void setStreamSource(VertexBuffer* buffer, uint32_t offsetBytes,
                          uint32_t strideBytes) override {
-        stream_ = dynamic_cast<GlVertexBuffer*>(buffer);
+        shared_->stream = dynamic_cast<GlVertexBuffer*>(buffer);
         streamOffset_ = offsetBytes;
         streamStride_ = strideBytes;
     }
 
+    void setIndices(IndexBuffer* indices) override {
+        shared_->indices = dynamic_cast<GlIndexBuffer*>(indices);
+    }
+
     void drawPrimitive(Primitive type, uint32_t startVertex, uint32_t primitiveCount) override {
-        if (!declaration_ || !stream_ || primitiveCount == 0) {
+        if (!canDraw("drawPrimitive", true, false) || primitiveCount == 0) {
             return;
         }
-        bindVertices(stream_->name(), streamOffset_, streamStride_);
-        LV_GL(glDrawArrays(mode(type), static_cast<GLint>(startVertex),
-                           vertexCount(type, primitiveCount)));
+        const uint32_t count = static_cast<uint32_t>(vertexCount(type, primitiveCount));
+        if constexpr (kChecks) {
+            checkStreamHolds("drawPrimitive", uint64_t{startVertex} + count - 1);
+        }
+        bindVertices(shared_->stream->name(), streamOffset_, streamStride_);
+        LV_GL(
+            glDrawArrays(mode(type), static_cast<GLint>(startVertex), static_cast<GLsizei>(count)));
     }
 
     void drawPrimitiveUP(Primitive type, uint32_t primitiveCount, const void* vertices,
                          uint32_t strideBytes) override {
-        if (!declaration_ || !vertices || primitiveCount == 0 || strideBytes == 0) {
+        if (!canDraw("drawPrimitiveUP", false, false)) {
+            return;
+        }
+        if (!vertices || strideBytes == 0) {
+            if constexpr (kChecks) {
+                checkFailed(!vertices ? "drawPrimitiveUP without vertices (nullptr)"
+                                      : "drawPrimitiveUP with a stride of 0 bytes");
+            }
+            return;
+        }
+        if (primitiveCount == 0) {
             return;
         }
         const GLsizei count = vertexCount(type, primitiveCount);
@@ -604,6 +739,32 @@ public:
         LV_GL(glBufferData(GL_ARRAY_BUFFER, bytes, vertices, GL_STREAM_DRAW));
         bindVertices(userBuffer_, 0, strideBytes);
         LV_GL(glDrawArrays(mode(type), 0, count));
+    }
+
+    void drawIndexedPrimitive(Primitive type, uint32_t baseVertex, uint32_t startIndex,
+                              uint32_t primitiveCount) override {
+        if (!canDraw("drawIndexedPrimitive", true, true) || primitiveCount == 0) {
+            return;
+        }
+        const uint32_t count = static_cast<uint32_t>(vertexCount(type, primitiveCount));
+        if constexpr (kChecks) {
+            const GlIndexBuffer& indices = *shared_->indices;
+            if (uint64_t{startIndex} + count > indices.indexCount()) {
+                checkFailed("drawIndexedPrimitive reads indices " + std::to_string(startIndex) +
+                            " to " + std::to_string(uint64_t{startIndex} + count - 1) +
+                            " of an index buffer of " + std::to_string(indices.indexCount()));
+            }
+        }
+        bindVertices(shared_->stream->name(), streamOffset_, streamStride_);
+        // The element-array binding is the vertex array's, and bindVertices bound the device's.
+        LV_GL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, shared_->indices->name()));
+        const void* first = reinterpret_cast<const void*>(uintptr_t{startIndex} * sizeof(uint32_t));
+        if (baseVertex == 0) {
+            LV_GL(glDrawElements(mode(type), static_cast<GLsizei>(count), GL_UNSIGNED_INT, first));
+        } else {
+            LV_GL(glDrawElementsBaseVertex(mode(type), static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                                           first, static_cast<GLint>(baseVertex)));
+        }
     }
 
     std::vector<uint8_t> readBackBuffer() override {
@@ -621,9 +782,38 @@ public:
     // -- gl access ----------------------------------------------------------------------------
 
     Shared& shared() const { return *shared_; }
-    void invalidateVertexState() { boundValid_ = false; }
 
 private:
+    // Whether a draw has what it reads; `call` names the draw in the message of a failed check.
+    bool canDraw(const char* call, bool needStream, bool needIndices) const {
+        const char* missing = nullptr;
+        if (!shared_->declaration) {
+            missing = "a vertex declaration (setVertexDeclaration)";
+        } else if (needStream && !shared_->stream) {
+            missing = "a vertex stream (setStreamSource)";
+        } else if (needIndices && !shared_->indices) {
+            missing = "an index buffer (setIndices)";
+        }
+        if (missing == nullptr) {
+            return true;
+        }
+        if constexpr (kChecks) {
+            checkFailed(std::string(call) + " without " + missing);
+        }
+        return false;
+    }
+
+    // Stops when vertex `last` of stream 0 reaches past the end of its buffer.
+    void checkStreamHolds(const char* call, uint64_t last) const {
+        const uint64_t end =
+            streamOffset_ + last * streamStride_ + shared_->declaration->vertexBytes();
+        if (end > shared_->stream->size()) {
+            checkFailed(std::string(call) + " reads vertex " + std::to_string(last) +
+                        " (bytes up to " + std::to_string(end) + ") of a vertex stream of " +
+                        std::to_string(shared_->stream->size()) + " bytes");
+        }
+    }
+
     static GLenum mode(Primitive type) {
         return type == Primitive::TriangleStrip ? GL_TRIANGLE_STRIP : GL_TRIANGLES;
     }
@@ -636,13 +826,14 @@ private:
     void bindVertices(GLuint buffer, uint32_t offset, uint32_t stride) {
         // Bound every draw: code that uses its own vertex array may not have said so.
         LV_GL(glBindVertexArray(vertexArray_));
-        if (boundValid_ && boundDeclaration_ == declaration_ && boundBuffer_ == buffer &&
-            boundOffset_ == offset && boundStride_ == stride) {
+        const GlVertexDeclaration* declaration = shared_->declaration;
+        if (shared_->vertexStateValid && boundDeclaration_ == declaration &&
+            boundBuffer_ == buffer && boundOffset_ == offset && boundStride_ == stride) {
             return;
         }
         LV_GL(glBindBuffer(GL_ARRAY_BUFFER, buffer));
         std::array<bool, kAttributeCount> used{};
-        for (const Attribute& attribute : declaration_->attributes()) {
+        for (const Attribute& attribute : declaration->attributes()) {
             used[attribute.location] = true;
             LV_GL(glEnableVertexAttribArray(attribute.location));
             LV_GL(glVertexAttribPointer(
@@ -655,8 +846,8 @@ private:
                 LV_GL(glDisableVertexAttribArray(location));
             }
         }
-        boundValid_ = true;
-        boundDeclaration_ = declaration_;
+        shared_->vertexStateValid = true;
+        boundDeclaration_ = declaration;
         boundBuffer_ = buffer;
         boundOffset_ = offset;
         boundStride_ = stride;
@@ -720,12 +911,9 @@ private:
     GLuint userBuffer_ = 0;
     std::array<uint32_t, kStateCount> states_{};
 
-    GlVertexDeclaration* declaration_ = nullptr;
-    GlVertexBuffer* stream_ = nullptr;
     uint32_t streamOffset_ = 0;  // bytes
     uint32_t streamStride_ = 0;  // bytes
 
-    bool boundValid_ = false;
     const GlVertexDeclaration* boundDeclaration_ = nullptr;
     GLuint boundBuffer_ = 0;
     uint32_t boundOffset_ = 0;
@@ -782,10 +970,6 @@ void currentTargetSize(const Device& device, int* width, int* height) {
     const SurfaceDesc desc = asGl(device).shared().current->desc();
     *width = desc.width;
     *height = desc.height;
-}
-
-void invalidateVertexState(Device& device) {
-    static_cast<GlDevice&>(device).invalidateVertexState();
 }
 
 void makeCurrent(Device& device) {

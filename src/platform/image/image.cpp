@@ -8,8 +8,6 @@
 #include <cstring>
 
 #include "platform/gpu/device.h"
-#include "platform/gpu/gl_access.h"
-#include "platform/gpu/gl_check.h"
 
 // Debian's libstb carries the stb implementations, so nothing here defines
 // STB_IMAGE_IMPLEMENTATION.
@@ -69,13 +67,7 @@ std::unique_ptr<gpu::Texture> createTextureFromFileInMemory(gpu::Device& device,
         return nullptr;
     }
     texture->upload(0, pixels.data);
-    // The lower levels come from GL's own down-filter of level 0.
-    gpu::gl::makeCurrent(device);
-    GLint previous = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
-    LV_GL(glBindTexture(GL_TEXTURE_2D, gpu::gl::textureName(texture.get())));
-    LV_GL(glGenerateMipmap(GL_TEXTURE_2D));
-    LV_GL(glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous)));
+    texture->filterLowerLevels();
     return texture;
 }
 

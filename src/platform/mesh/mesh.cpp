@@ -1,103 +1,90 @@
-// Meshes: the decoded X data, and its GL buffers for drawing.
+// Meshes: the decoded X data, and the device buffers it draws from.
 //
 // Every subset's indices are laid one after another in a single index buffer; drawSubset(k) is
-// one glDrawElements over subset k's range with whatever program the active effect pass bound.
-// The mesh keeps a vertex array object of its own and tells the device afterwards, so the
-// device binds its own vertex state again before its next draw.
+// one indexed draw over subset k's range with whatever program the active effect pass bound.
 #include "platform/mesh/mesh.h"
 
-#include <epoxy/gl.h>
-
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
-#include "platform/gpu/gl_access.h"
+#include "platform/gpu/device.h"
 #include "platform/mesh/cpu_mesh.h"
 #include "platform/mesh/x_import.h"
 
 namespace lv::mesh {
 namespace {
 
-class GlMesh final : public detail::CpuMesh {
+// Vertex in the device's terms: a_position, a_normal, a_texcoord0.
+constexpr std::array<gpu::VertexElement, 3> kVertexElements = {{
+    {0, offsetof(Vertex, position), gpu::DeclType::Float3, gpu::DeclUsage::Position, 0},
+    {0, offsetof(Vertex, normal), gpu::DeclType::Float3, gpu::DeclUsage::Normal, 0},
+    {0, offsetof(Vertex, uv), gpu::DeclType::Float2, gpu::DeclUsage::TexCoord, 0},
+}};
+
+// Copies `bytes` bytes into a buffer through its discarding lock.
+template <class Buffer>
+bool fill(Buffer& buffer, const void* data, size_t bytes) {
+    void* memory = buffer.lockDiscard();
+    if (memory == nullptr)
+        return false;
+    std::memcpy(memory, data, bytes);
+    buffer.unlock();
+    return true;
+}
+
+class GpuMesh final : public detail::CpuMesh {
 public:
-    GlMesh(gpu::Device& device, detail::MeshData data)
+    GpuMesh(gpu::Device& device, detail::MeshData data)
         : CpuMesh(std::move(data)), device_(device) {}
 
-    ~GlMesh() override {
-        // The show frees meshes while its device (and so the GL context) still exists.
-        if (vao_)
-            glDeleteVertexArrays(1, &vao_);
-        if (vertexBuffer_)
-            glDeleteBuffers(1, &vertexBuffer_);
-        if (indexBuffer_)
-            glDeleteBuffers(1, &indexBuffer_);
-    }
-
     bool upload(std::string* error) {
-        gpu::gl::makeCurrent(device_);
-        while (glGetError() != GL_NO_ERROR) {
-        }
-
         std::vector<uint32_t> indices;
         first_.reserve(data_.subsets.size());
         for (const std::vector<uint32_t>& subset : data_.subsets) {
             first_.push_back(static_cast<uint32_t>(indices.size()));
             indices.insert(indices.end(), subset.begin(), subset.end());
         }
+        // A mesh with no faces draws nothing and needs no buffers.
+        if (data_.vertices.empty() || indices.empty())
+            return true;
 
-        glGenVertexArrays(1, &vao_);
-        glGenBuffers(1, &vertexBuffer_);
-        glGenBuffers(1, &indexBuffer_);
-        glBindVertexArray(vao_);
-        glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-        glBufferData(GL_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(data_.vertices.size() * sizeof(Vertex)),
-                     data_.vertices.empty() ? nullptr : data_.vertices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
-                     indices.empty() ? nullptr : indices.data(), GL_STATIC_DRAW);
-        // Locations as the device gives them: a_position 0, a_normal 1, a_texcoord0 2.
-        constexpr GLsizei kStride = sizeof(Vertex);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kStride,
-                              reinterpret_cast<const void*>(offsetof(Vertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kStride,
-                              reinterpret_cast<const void*>(offsetof(Vertex, normal)));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kStride,
-                              reinterpret_cast<const void*>(offsetof(Vertex, uv)));
-        glBindVertexArray(0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
-        gpu::gl::invalidateVertexState(device_);
-
-        const GLenum status = glGetError();
-        if (status != GL_NO_ERROR) {
+        declaration_ = device_.createVertexDeclaration(kVertexElements);
+        const size_t vertexBytes = data_.vertices.size() * sizeof(Vertex);
+        const size_t indexBytes = indices.size() * sizeof(uint32_t);
+        vertices_ = device_.createVertexBuffer(vertexBytes);
+        indices_ = device_.createIndexBuffer(indexBytes);
+        if (!declaration_ || !vertices_ || !indices_ ||
+            !fill(*vertices_, data_.vertices.data(), vertexBytes) ||
+            !fill(*indices_, indices.data(), indexBytes)) {
             if (error)
-                *error = "GL error " + std::to_string(status) + " creating mesh buffers";
+                *error = "the device made no buffers for " + std::to_string(data_.vertices.size()) +
+                         " vertices and " + std::to_string(indices.size()) + " indices";
             return false;
         }
         return true;
     }
 
+    // Leaves the mesh's declaration, stream and indices set on the device, as any draw of a
+    // vertex buffer does: the next draw of other vertices sets its own.
     void drawSubset(uint32_t k) override {
         if (k >= data_.subsets.size() || data_.subsets[k].empty())
             return;
-        glBindVertexArray(vao_);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(data_.subsets[k].size()), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(uintptr_t{first_[k]} * sizeof(uint32_t)));
-        glBindVertexArray(0);
-        gpu::gl::invalidateVertexState(device_);
+        device_.setVertexDeclaration(declaration_.get());
+        device_.setStreamSource(vertices_.get(), 0, sizeof(Vertex));
+        device_.setIndices(indices_.get());
+        device_.drawIndexedPrimitive(gpu::Primitive::TriangleList, 0, first_[k],
+                                     static_cast<uint32_t>(data_.subsets[k].size() / 3));
     }
 
 private:
     gpu::Device& device_;
-    GLuint vao_ = 0;
-    GLuint vertexBuffer_ = 0;
-    GLuint indexBuffer_ = 0;
+    std::unique_ptr<gpu::VertexDeclaration> declaration_;
+    std::unique_ptr<gpu::VertexBuffer> vertices_;
+    std::unique_ptr<gpu::IndexBuffer> indices_;
     std::vector<uint32_t> first_;  // index of each subset's first index in the index buffer
 };
 
@@ -108,7 +95,7 @@ std::unique_ptr<Mesh> Mesh::loadX(gpu::Device& device, const void* data, size_t 
     detail::MeshData decoded;
     if (!detail::importX(data, size, &decoded, materials, error))
         return nullptr;
-    auto mesh = std::make_unique<GlMesh>(device, std::move(decoded));
+    auto mesh = std::make_unique<GpuMesh>(device, std::move(decoded));
     if (!mesh->upload(error)) {
         if (materials)
             materials->clear();

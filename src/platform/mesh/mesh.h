@@ -9,7 +9,8 @@
 //  - per vertex: position, normal, one texture coordinate pair (zero when the file has none);
 //    attributes a_position, a_normal, a_texcoord0 (see platform/gpu/device.h);
 //  - each material's diffuse, ambient, specular, emissive colour (RGBA), power, texture file;
-//  - drawSubset(k) draws subset k as a triangle list with whatever effect pass is active.
+//  - drawSubset(k) draws subset k as a triangle list with whatever effect pass is active,
+//    through the device's buffers (it leaves its declaration, stream and indices set there).
 //
 // Limits (of the X importer underneath):
 //  - a mesh's material list should hold its materials inline; a reference by name to a

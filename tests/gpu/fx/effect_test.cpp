@@ -238,7 +238,7 @@ TEST_F(EffectTest, ProtocolMisuseIsRefused) {
     ASSERT_EQ(effect_->begin(0), 1u);
     EXPECT_FALSE(effect_->beginPass(1));  // past the last pass
     effect_->end();
-    EXPECT_FALSE(effect_->setTechnique("NoSuchTechnique"));
+    // An unknown name given to setTechnique: tests/gpu/checks (it stops in builds with checks).
     EXPECT_EQ(effect_->techniqueByName("renderplain"), 0u);  // names are case-sensitive
 }
 
@@ -375,7 +375,7 @@ TEST_F(EffectTest, ValuesOfTheWrongKindAreRefused) {
     EXPECT_FALSE(effect_->setVector(matrix, Vec4f{}));
     EXPECT_FALSE(effect_->setTexture(color, nullptr));
     EXPECT_FALSE(effect_->setFloat(texture, 1.0f));
-    EXPECT_FALSE(effect_->setFloat("g_nothing", 1.0f));
+    // A name the effect does not have: tests/gpu/checks (it stops in builds with checks).
     EXPECT_FALSE(effect_->setFloat(fx::ParamHandle{0}, 1.0f));
     Vec4f v;
     ASSERT_TRUE(effect_->getVector(color, &v));

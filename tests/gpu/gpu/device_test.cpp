@@ -345,9 +345,7 @@ TEST_F(DeviceTest, TexturesHaveTheirLevelsAndFormats) {
     ASSERT_NE(half, nullptr);
     EXPECT_EQ(half->levels(), 1);
     EXPECT_EQ(half->format(), Format::RGBA16F);
-    // A plain texture is no render target: setting it is ignored.
-    device_->setRenderTarget(half->surfaceLevel0());
-    EXPECT_EQ(device_->renderTarget(), device_->backBuffer());
+    // A plain texture is no render target: tests/gpu/checks (it stops in builds with checks).
     EXPECT_EQ(device_->createTexture(0, 4, 1, Usage::Plain, Format::RGBA8), nullptr);
 }
 

@@ -28,6 +28,7 @@ struct Texture : lv::gpu::Texture {
     lv::gpu::Format format() const override { return level0.d.format; }
     lv::gpu::Surface* surfaceLevel0() override { return &level0; }
     void upload(int, const void*) override {}
+    void filterLowerLevels() override {}
 };
 
 struct VertexBuffer : lv::gpu::VertexBuffer {
@@ -103,6 +104,9 @@ struct Device : lv::gpu::Device {
         draws.push_back(d);
     }
     void drawPrimitiveUP(lv::gpu::Primitive, uint32_t, const void*, uint32_t) override {}
+    std::unique_ptr<lv::gpu::IndexBuffer> createIndexBuffer(size_t) override { return nullptr; }
+    void setIndices(lv::gpu::IndexBuffer*) override {}
+    void drawIndexedPrimitive(lv::gpu::Primitive, uint32_t, uint32_t, uint32_t) override {}
     std::vector<uint8_t> readBackBuffer() override { return {}; }
 };
 

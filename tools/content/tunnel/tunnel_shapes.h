@@ -1,0 +1,20 @@
+// The meshes of the tunnel scene, built on the content kit: "tunnel.x" (the turning tube with
+// its ribs and light strips) and "shipment.x" (the tumbling cargo container).
+//
+// tunnel.fx tells the surfaces apart by kit::surfaceV's kind: 0 wall panels, 1 ribs, 2 light
+// strips, 3 container shell, 4 container frame and fittings. Every part is a closed solid.
+#pragma once
+
+#include "kit/mesh_builder.h"
+
+namespace tunnel {
+
+// Surface kinds, as tunnel.fx reads them.
+enum Kind : int { Wall = 0, Rib = 1, LightStrip = 2, Shell = 3, Frame = 4 };
+
+// Materials in order: wall, rib, light.
+MeshBuilder buildTunnel();
+// Materials in order: shell, frame.
+MeshBuilder buildShipment();
+
+}  // namespace tunnel
