@@ -53,7 +53,7 @@ EffectCubeDrill::EffectCubeDrill(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "CubeDrill");
     torusKnot.reset((new MeshAsset)->load("torusknot.x"));
     chamferedCube.reset((new MeshAsset)->load("chamfcube.x"));
-    camera = std::make_unique<Camera>();
+    camera = std::make_unique<CameraRecord>();
     effect = effectFromPack("torusknot.fx", EffectFailure::Fatal);
 }
 

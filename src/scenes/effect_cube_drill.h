@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/math/math3d.h"
+#include "render/camera_record.h"
 #include "resources/mesh_asset.h"
 #include "timeline/effect.h"
 
@@ -60,17 +61,12 @@ public:
     void render() override;
 
 private:
-    struct Camera {
-        lv::math::Vec3 target;
-        lv::math::Vec3 eye;
-    };
-
     void updateCamera(uint32_t now, int32_t order);
 
     std::unique_ptr<MeshAsset> torusKnot;
     // Loaded so that the pack must hold it, and kept; nothing draws it.
     std::unique_ptr<MeshAsset> chamferedCube;
-    std::unique_ptr<Camera> camera;
+    std::unique_ptr<CameraRecord> camera;
     lv::fx::Effect* effect = nullptr;
     lv::math::Matrix projection;
     lv::math::Matrix view;

@@ -107,7 +107,7 @@ EffectInterchange::EffectInterchange(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "City");
     interchange.reset((new MeshAsset)->load("interchange.x"));
     skullLogo.reset((new MeshAsset)->load("skullogo.x"));
-    camera = std::make_unique<Camera>();
+    camera = std::make_unique<CameraRecord>();
     effect = effectFromPack("interchange.fx", EffectFailure::Fatal);
 }
 

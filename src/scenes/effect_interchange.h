@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/math/math3d.h"
+#include "render/camera_record.h"
 #include "resources/mesh_asset.h"
 #include "timeline/effect.h"
 
@@ -64,16 +65,11 @@ public:
     InterchangeSweep lastSweep{0.0f, 0.1f};
 
 private:
-    struct Camera {
-        lv::math::Vec3 target;
-        lv::math::Vec3 eye;
-    };
-
     void updateCamera(uint32_t now, int32_t order);
 
     std::unique_ptr<MeshAsset> interchange;
     std::unique_ptr<MeshAsset> skullLogo;
-    std::unique_ptr<Camera> camera;
+    std::unique_ptr<CameraRecord> camera;
     lv::fx::Effect* effect = nullptr;
     lv::math::Matrix projection;
     lv::math::Matrix view;

@@ -43,7 +43,7 @@ SpiralStairFrame spiralStairCamera(uint32_t now) {
 EffectSpiralStair::EffectSpiralStair(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "SpiralStair");
     stair.reset((new MeshAsset)->load("stairs2.x"));
-    camera = std::make_unique<Camera>();
+    camera = std::make_unique<CameraRecord>();
     effect = effectFromPack("stairs.fx", EffectFailure::Fatal);
     background = textureFromPack("bg1.png");
 }

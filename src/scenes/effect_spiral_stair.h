@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/math/math3d.h"
+#include "render/camera_record.h"
 #include "resources/mesh_asset.h"
 #include "timeline/effect.h"
 
@@ -35,15 +36,10 @@ public:
     void render() override;
 
 private:
-    struct Camera {
-        lv::math::Vec3 target;
-        lv::math::Vec3 eye;
-    };
-
     void updateCamera(uint32_t now);
 
     std::unique_ptr<MeshAsset> stair;
-    std::unique_ptr<Camera> camera;
+    std::unique_ptr<CameraRecord> camera;
     lv::fx::Effect* effect = nullptr;
     lv::math::Matrix projection;
     lv::math::Matrix view;

@@ -122,7 +122,7 @@ EffectTextFlow::EffectTextFlow(uint32_t startMs, uint32_t endMs) {
         words[i].zOffset = spec.zOffset;
     }
     effect = effectFromPack("Scene.fx", EffectFailure::Fatal);
-    camera = std::make_unique<Camera>();
+    camera = std::make_unique<CameraRecord>();
     eyePath = std::make_unique<CameraPath>(textFlowEyePath());
     targetPath = std::make_unique<CameraPath>(textFlowTargetPath());
     background = textureFromPack("bg2.png");

@@ -8,6 +8,7 @@
 
 #include "platform/math/math3d.h"
 #include "render/camera_path.h"
+#include "render/camera_record.h"
 #include "resources/mesh_asset.h"
 #include "timeline/effect.h"
 
@@ -62,10 +63,6 @@ public:
     ~EffectTextFlow() override;
     void render() override;
 
-    struct Camera {
-        lv::math::Vec3 target;
-        lv::math::Vec3 eye;
-    };
     struct Word {
         std::unique_ptr<MeshAsset> mesh;
         int32_t appearMs = 0;
@@ -76,7 +73,7 @@ public:
     lv::math::Matrix projection;
     lv::math::Matrix view;
     lv::math::Matrix world;
-    std::unique_ptr<Camera> camera;
+    std::unique_ptr<CameraRecord> camera;
     std::unique_ptr<CameraPath> eyePath;
     std::unique_ptr<CameraPath> targetPath;
     lv::fx::Effect* effect = nullptr;

@@ -67,7 +67,7 @@ EffectTunnel::EffectTunnel(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "BarfTunnel");
     tunnel.reset((new MeshAsset)->load("tunnel.x"));
     shipment.reset((new MeshAsset)->load("shipment.x"));
-    camera = std::make_unique<Camera>();
+    camera = std::make_unique<CameraRecord>();
     effect = effectFromPack("tunnel.fx", EffectFailure::Fatal);
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "platform/math/math3d.h"
+#include "render/camera_record.h"
 #include "resources/mesh_asset.h"
 #include "timeline/effect.h"
 
@@ -37,16 +38,11 @@ public:
     void render() override;
 
 private:
-    // The scene's camera record, rewritten from the frame at the start of every render().
-    struct Camera {
-        lv::math::Vec3 target;
-        lv::math::Vec3 eye;
-    };
-
     void draw(MeshAsset& mesh, const lv::math::Matrix& world, const TunnelFrame& frame, float beat);
 
     std::unique_ptr<MeshAsset> tunnel;
     std::unique_ptr<MeshAsset> shipment;
-    std::unique_ptr<Camera> camera;
+    // Rewritten from the frame at the start of every render().
+    std::unique_ptr<CameraRecord> camera;
     lv::fx::Effect* effect = nullptr;
 };

@@ -94,7 +94,7 @@ WallCamera wallCamera(uint32_t now, uint32_t start) {
 EffectWall::EffectWall(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "LightWall");
     rod.reset((new MeshAsset)->load("rod.x"));
-    camera = std::make_unique<Camera>();
+    camera = std::make_unique<CameraRecord>();
     effect = effectFromPack("wall.fx", EffectFailure::Fatal);
     PackEntry& picture = ResourcePack::instance()->find(kPictureName);
     lights = std::make_unique<LightMap>(

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/math/math3d.h"
+#include "render/camera_record.h"
 #include "resources/mesh_asset.h"
 #include "timeline/effect.h"
 
@@ -78,15 +79,10 @@ public:
     const LightMap& lightMap() const { return *lights; }
 
 private:
-    struct Camera {
-        lv::math::Vec3 target;
-        lv::math::Vec3 eye;
-    };
-
     void updateCamera(uint32_t now);
 
     std::unique_ptr<MeshAsset> rod;
-    std::unique_ptr<Camera> camera;
+    std::unique_ptr<CameraRecord> camera;
     lv::fx::Effect* effect = nullptr;
     lv::math::Matrix projection;
     lv::math::Matrix view;
