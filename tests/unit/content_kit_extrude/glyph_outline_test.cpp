@@ -9,15 +9,6 @@
 
 namespace {
 
-double area(const kit::Contour& c) {
-    double a = 0.0;
-    for (size_t i = 0; i < c.size(); ++i) {
-        const kit::Point2 p = c[i], q = c[(i + 1) % c.size()];
-        a += double(p.x) * q.y - double(q.x) * p.y;
-    }
-    return 0.5 * a;
-}
-
 double distanceToContour(kit::Point2 p, const kit::Contour& c) {
     double best = 1e30;
     for (size_t i = 0; i < c.size(); ++i) {
@@ -34,7 +25,7 @@ TEST(GlyphOutline, CountersRunAgainstTheirOuterContour) {
     const kit::Font font("DejaVuSans-Bold.ttf");
     const kit::Outline o = font.textOutline("o", 100.0f, 0.1f);
     ASSERT_EQ(o.contours.size(), 2u);
-    EXPECT_LT(area(o.contours[0]) * area(o.contours[1]), 0.0);
+    EXPECT_LT(kit::signedArea(o.contours[0]) * kit::signedArea(o.contours[1]), 0.0);
     // Three letters, one of them with a counter; "i" has two parts, its dot and its stem.
     EXPECT_EQ(font.textOutline("oil", 100.0f, 0.1f).contours.size(), 5u);
     // Nothing for a space, but the pen moves on.

@@ -104,11 +104,7 @@ TEST(KitSweep, SweepsAreClosedSolidsWhoseFacesAgreeWithTheirNormals) {
         kit::addSweptSection(mesh, c.outline, c.path, c.options, mesh.addMaterial(plain()));
         const kit::MeshReport r = kit::checkMesh(mesh);
         SCOPED_TRACE(c.name + std::string(": ") + r.describe());
-        EXPECT_TRUE(r.closed());
-        EXPECT_EQ(r.misorientedEdges, 0u);
-        EXPECT_EQ(r.degenerateFaces, 0u);
-        EXPECT_EQ(r.facesAgainstNormals, 0u);
-        EXPECT_EQ(r.badNormals, 0u);
+        EXPECT_TRUE(r.solid()) << r.describe();
     }
 }
 

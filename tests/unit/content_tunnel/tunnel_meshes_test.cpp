@@ -60,11 +60,7 @@ TEST_F(TunnelMeshes, EveryPartIsAClosedSolidWoundAsItsNormalsSay) {
         const kit::MeshReport r = kit::checkMesh(*part.mesh, 1e-4f, part.material);
         SCOPED_TRACE(part.name + std::string(": ") + r.describe());
         EXPECT_GT(r.faces, 0u);
-        EXPECT_TRUE(r.closed());
-        EXPECT_EQ(r.misorientedEdges, 0u);
-        EXPECT_EQ(r.degenerateFaces, 0u);
-        EXPECT_EQ(r.facesAgainstNormals, 0u);
-        EXPECT_EQ(r.badNormals, 0u);
+        EXPECT_TRUE(r.solid()) << r.describe();
     }
 }
 

@@ -50,11 +50,7 @@ std::vector<XVec3> densified(const std::vector<XVec3>& path, float spacing) {
 void expectCleanSolid(const MeshBuilder& mesh, int material, const std::string& what) {
     const kit::MeshReport r = kit::checkMesh(mesh, 1e-4f, material);
     SCOPED_TRACE(what + ": " + r.describe());
-    EXPECT_TRUE(r.closed());
-    EXPECT_EQ(r.misorientedEdges, 0u);
-    EXPECT_EQ(r.degenerateFaces, 0u);
-    EXPECT_EQ(r.facesAgainstNormals, 0u);
-    EXPECT_EQ(r.badNormals, 0u);
+    EXPECT_TRUE(r.solid()) << r.describe();
 }
 
 TEST(InterchangeMeshes, AreClosedSolidsInTheSubsetsTheSceneDraws) {

@@ -25,15 +25,6 @@ std::map<std::string, std::string> wordOfMesh() {
     return m;
 }
 
-double area(const kit::Contour& c) {
-    double a = 0.0;
-    for (size_t i = 0; i < c.size(); ++i) {
-        const kit::Point2 p = c[i], q = c[(i + 1) % c.size()];
-        a += double(p.x) * q.y - double(q.x) * p.y;
-    }
-    return 0.5 * a;
-}
-
 kit::Point2 centroid(const kit::Contour& c) {
     double a = 0.0, x = 0.0, y = 0.0;
     for (size_t i = 0; i < c.size(); ++i) {
@@ -117,7 +108,7 @@ TEST(TextFlowWordMeshes, HolesOfTheLettersAreOpen) {
         // TrueType outer contours run clockwise (negative area), counters the other way.
         int holes = 0;
         for (const kit::Contour& c : outline.contours) {
-            if (area(c) > 0.0) {
+            if (kit::signedArea(c) > 0.0) {
                 ++holes;
                 EXPECT_EQ(hitsThrough(mesh, centroid(c)), 0) << "hole " << holes << " is closed";
             }

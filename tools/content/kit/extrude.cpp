@@ -107,16 +107,6 @@ bool tessellate(TessRun& run, const std::vector<std::vector<size_t>>& contours, 
     return run.error.empty();
 }
 
-double signedArea(const Contour& c) {
-    double a = 0.0;
-    for (size_t i = 0; i < c.size(); ++i) {
-        const Point2& p = c[i];
-        const Point2& q = c[(i + 1) % c.size()];
-        a += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
-    }
-    return 0.5 * a;
-}
-
 // The contour without repeated points (consecutive, or the last repeating the first).
 Contour cleaned(const Contour& c, float weld) {
     Contour out;

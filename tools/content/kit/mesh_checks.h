@@ -19,6 +19,11 @@ struct MeshReport {
     size_t facesAgainstNormals = 0;  // face front and the mean of its vertex normals disagree
     size_t badNormals = 0;       // vertex normals not of unit length
     bool closed() const { return faces > 0 && openEdges == 0 && overusedEdges == 0; }
+    // A closed solid whose faces, windings and normals all agree: what a generated solid must be.
+    bool solid() const {
+        return closed() && misorientedEdges == 0 && degenerateFaces == 0 &&
+               facesAgainstNormals == 0 && badNormals == 0;
+    }
     std::string describe() const;
 };
 

@@ -2,6 +2,7 @@
 // kit::extrudeOutline. x to the right, y up.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace kit {
@@ -21,6 +22,17 @@ struct Bounds2 {
     float minX = 0.0f, minY = 0.0f, maxX = 0.0f, maxY = 0.0f;
     bool empty = true;
 };
+
+// Twice-halved shoelace sum: positive for a counter-clockwise contour (x right, y up).
+inline double signedArea(const Contour& c) {
+    double a = 0.0;
+    for (size_t i = 0; i < c.size(); ++i) {
+        const Point2& p = c[i];
+        const Point2& q = c[(i + 1) % c.size()];
+        a += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+    }
+    return 0.5 * a;
+}
 
 inline Bounds2 bounds(const Outline& outline) {
     Bounds2 b;

@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "audio/pattern_data_format.h"
+
 namespace song {
 
-constexpr int kSongTracks = 24;
-constexpr int kSongMaxRows = 512;
-constexpr int kSongOrders = 66;
+// The pattern data's layout fixes the song's shape.
+constexpr int kSongTracks = pattern_data::kTrackCount;
+constexpr int kSongMaxRows = pattern_data::kMaxRows;
+constexpr int kSongOrders = pattern_data::kOrderCount;
 constexpr int kMaxInstrument = 255;
 
 // Parameters an instrument has; every one may be set on the instrument line and changed over
