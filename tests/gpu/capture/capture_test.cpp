@@ -23,7 +23,8 @@ const std::string kBinaryDir = LV_BINARY_DIR;
 
 std::vector<uint8_t> readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 // Runs the capture tool in the build folder (where the pack lives); returns its exit code.
@@ -34,7 +35,7 @@ int runCapture(const std::string& arguments) {
 }
 
 struct PictureStats {
-    double mean = 0.0;    // 0..255 over RGB
+    double mean = 0.0;  // 0..255 over RGB
     double stddev = 0.0;
     int maxValue = 0;
     double brightShare = 0.0;  // share of pixels with a channel above 128
@@ -54,7 +55,8 @@ PictureStats stats(const lv::image::RgbImage& image) {
             top = std::max(top, v);
         }
         s.maxValue = std::max(s.maxValue, top);
-        if (top > 128) ++bright;
+        if (top > 128)
+            ++bright;
     }
     s.mean = sum / n;
     s.stddev = std::sqrt(std::max(0.0, sum2 / n - s.mean * s.mean));
@@ -108,13 +110,52 @@ TEST_F(Capture, TunnelOrdersShowTheTunnel) {
     EXPECT_GT(s.stddev, 10.0) << "the tunnel frame is uniform";
 }
 
-TEST_F(Capture, LogoAtOrderFourteenOverBlack) {
-    // No scene draws order 12 or 14 yet, so the scene picture is black; order 14 carries the logo.
+TEST_F(Capture, LogoAtOrderFourteenOverTheCity) {
+    // The city plays under the logo of orders 13 to 16. The logo is laid over the finished
+    // picture, so where it is opaque two frames of different camera angles agree exactly, and
+    // nowhere else: the same pixels, bright, in the middle band of the picture (above it the
+    // sky picture with its moon stays put whatever the camera does).
     const PictureStats plain = stats(still(sync->songPositionToMs(12, 8)));
-    const PictureStats logo = stats(still(sync->songPositionToMs(14, 8)));
-    EXPECT_LE(plain.maxValue, 2) << "nothing should be drawn over the black scene at order 12";
-    EXPECT_GT(logo.brightShare, 0.002) << "the logo's text should be visible";
-    EXPECT_LT(logo.brightShare, 0.5) << "the logo lies over a black scene";
+    EXPECT_GT(plain.mean, 8.0) << "the city draws order 12";
+    EXPECT_GT(plain.stddev, 10.0) << "the city frame is uniform";
+
+    const lv::image::RgbImage a = still(sync->songPositionToMs(13, 100));
+    const lv::image::RgbImage b = still(sync->songPositionToMs(15, 60));
+    const lv::image::RgbImage c = still(sync->songPositionToMs(10, 100));
+    const lv::image::RgbImage d = still(sync->songPositionToMs(12, 60));
+    struct Same {
+        int count = 0;
+        int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
+    };
+    auto sameBright = [](const lv::image::RgbImage& x, const lv::image::RgbImage& y) {
+        Same s;
+        for (int py = x.height * 2 / 5; py < x.height * 3 / 4; ++py)
+            for (int px = 0; px < x.width; ++px) {
+                const size_t i = (static_cast<size_t>(py) * x.width + px) * 3;
+                bool same = true;
+                int top = 0;
+                for (int k = 0; k < 3; ++k) {
+                    same &= std::abs(x.pixels[i + k] - y.pixels[i + k]) <= 1;
+                    top = std::max<int>(top, x.pixels[i + k]);
+                }
+                if (!same || top <= 128)
+                    continue;
+                ++s.count;
+                s.minX = std::min(s.minX, px);
+                s.maxX = std::max(s.maxX, px);
+                s.minY = std::min(s.minY, py);
+                s.maxY = std::max(s.maxY, py);
+            }
+        return s;
+    };
+    const Same logo = sameBright(a, b);
+    const Same none = sameBright(c, d);
+    EXPECT_GT(logo.count, 300) << "the logo lies on top of the moving city";
+    EXPECT_LT(none.count, logo.count / 10) << "without the logo the city frames differ";
+    // "quorvell" and its line under it, centred.
+    EXPECT_NEAR((logo.minX + logo.maxX) / 2.0, 160.0, 16.0);
+    EXPECT_NEAR((logo.minY + logo.maxY) / 2.0, 100.0, 15.0);
+    EXPECT_GT(logo.maxX - logo.minX, 120) << "the whole word";
 }
 
 TEST_F(Capture, SameTimeSamePicture) {
@@ -136,11 +177,13 @@ TEST_F(Capture, TwoSecondVideoSpan) {
                          std::to_string(from + 2000) + " --out '" + out.string() + "'"),
               0);
     if (commandOnPath("ffprobe")) {
-        const std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                  "stream=nb_read_frames -of csv=p=0 '" + out.string() + "' > '" +
-                                  (dir / "frames.txt").string() + "' && ffprobe -v error "
-                                  "-select_streams a:0 -show_entries stream=duration -of csv=p=0 '" +
-                                  out.string() + "' > '" + (dir / "audio.txt").string() + "'";
+        const std::string probe =
+            "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+            "stream=nb_read_frames -of csv=p=0 '" +
+            out.string() + "' > '" + (dir / "frames.txt").string() +
+            "' && ffprobe -v error "
+            "-select_streams a:0 -show_entries stream=duration -of csv=p=0 '" +
+            out.string() + "' > '" + (dir / "audio.txt").string() + "'";
         ASSERT_EQ(std::system(probe.c_str()), 0);
         std::ifstream frames(dir / "frames.txt"), audio(dir / "audio.txt");
         int frameCount = 0;
@@ -167,7 +210,8 @@ TEST(CaptureCommandLine, BadOptionsAndMissingPack) {
     EXPECT_EQ(runCapture("--bogus 1 > /dev/null 2>&1"), 2);
     EXPECT_EQ(runCapture("--help > /dev/null"), 0);
     // A folder without a pack: the show's own messages, exit code -1 (255).
-    const fs::path empty = fs::temp_directory_path() / ("lumenvale-nopack-" + std::to_string(getpid()));
+    const fs::path empty =
+        fs::temp_directory_path() / ("lumenvale-nopack-" + std::to_string(getpid()));
     fs::create_directories(empty);
     const std::string command = "cd '" + empty.string() + "' && '" + kBinaryDir +
                                 "/lumenvale-capture' --size 160x90 --at 0 --out-dir x 2> err.txt";
