@@ -23,8 +23,7 @@ const std::string kBinaryDir = LV_BINARY_DIR;
 
 std::vector<uint8_t> readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Runs the capture tool in the build folder (where the pack lives); returns its exit code.
@@ -35,7 +34,7 @@ int runCapture(const std::string& arguments) {
 }
 
 struct PictureStats {
-    double mean = 0.0;  // 0..255 over RGB
+    double mean = 0.0;    // 0..255 over RGB
     double stddev = 0.0;
     int maxValue = 0;
     double brightShare = 0.0;  // share of pixels with a channel above 128
@@ -55,8 +54,7 @@ PictureStats stats(const lv::image::RgbImage& image) {
             top = std::max(top, v);
         }
         s.maxValue = std::max(s.maxValue, top);
-        if (top > 128)
-            ++bright;
+        if (top > 128) ++bright;
     }
     s.mean = sum / n;
     s.stddev = std::sqrt(std::max(0.0, sum2 / n - s.mean * s.mean));
@@ -177,13 +175,11 @@ TEST_F(Capture, TwoSecondVideoSpan) {
                          std::to_string(from + 2000) + " --out '" + out.string() + "'"),
               0);
     if (commandOnPath("ffprobe")) {
-        const std::string probe =
-            "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-            "stream=nb_read_frames -of csv=p=0 '" +
-            out.string() + "' > '" + (dir / "frames.txt").string() +
-            "' && ffprobe -v error "
-            "-select_streams a:0 -show_entries stream=duration -of csv=p=0 '" +
-            out.string() + "' > '" + (dir / "audio.txt").string() + "'";
+        const std::string probe = "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                  "stream=nb_read_frames -of csv=p=0 '" + out.string() + "' > '" +
+                                  (dir / "frames.txt").string() + "' && ffprobe -v error "
+                                  "-select_streams a:0 -show_entries stream=duration -of csv=p=0 '" +
+                                  out.string() + "' > '" + (dir / "audio.txt").string() + "'";
         ASSERT_EQ(std::system(probe.c_str()), 0);
         std::ifstream frames(dir / "frames.txt"), audio(dir / "audio.txt");
         int frameCount = 0;
@@ -210,8 +206,7 @@ TEST(CaptureCommandLine, BadOptionsAndMissingPack) {
     EXPECT_EQ(runCapture("--bogus 1 > /dev/null 2>&1"), 2);
     EXPECT_EQ(runCapture("--help > /dev/null"), 0);
     // A folder without a pack: the show's own messages, exit code -1 (255).
-    const fs::path empty =
-        fs::temp_directory_path() / ("lumenvale-nopack-" + std::to_string(getpid()));
+    const fs::path empty = fs::temp_directory_path() / ("lumenvale-nopack-" + std::to_string(getpid()));
     fs::create_directories(empty);
     const std::string command = "cd '" + empty.string() + "' && '" + kBinaryDir +
                                 "/lumenvale-capture' --size 160x90 --at 0 --out-dir x 2> err.txt";
