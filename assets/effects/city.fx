@@ -135,15 +135,17 @@ glsl fragment fs_city {
             // Roofs: catch the sky and a little of the city's glow.
             vec3 albedo = vec3(0.06, 0.058, 0.07) * g_color.rgb;
             colour = albedo * (kMoon * 6.0 + warm * 0.35 * lights);
-            float beacon = step(0.985, hash2(floor(p.xz * 9.0)));
-            colour += vec3(1.0, 0.08, 0.05) * beacon * 1.2;
+            // Aviation lights: a few small red points.
+            vec2 spot = fract(p.xz * 9.0) - 0.5;
+            float beacon = step(0.985, hash2(floor(p.xz * 9.0))) * (1.0 - smoothstep(0.06, 0.1, length(spot)));
+            colour += vec3(1.0, 0.08, 0.05) * beacon * 2.0;
             colour += kSweep * ring * 0.6;
         } else if (kind < 2.5) {
             // Streets: asphalt, lamp pools, a dashed centre line and the traffic's lights.
             float along = local.x;
             float across = local.y;
             float w = fwidth(along);
-            vec3 asphalt = vec3(0.03, 0.03, 0.034);
+            vec3 asphalt = vec3(0.03, 0.03, 0.034) * (0.75 + 0.5 * hash2(floor(p.xz * 70.0)));
             float pools = lampPools(along, across, 0.24);
             vec3 lamp = vec3(1.0, 0.62, 0.3) * g_LightDiffuse1.rgb;
             colour = asphalt * (kMoon * 8.0) + lamp * pools * 0.22 * lights + asphalt * vec3(0.9, 0.75, 0.6) * lights;
@@ -157,13 +159,13 @@ glsl fragment fs_city {
             float lamps = band(inSlot, 0.44, 0.56, min(w / 0.14, 0.3));
             vec3 traffic = vec3(1.0, 0.92, 0.75) * band(across, 0.28, 0.4, 0.02) +
                            vec3(1.0, 0.06, 0.03) * band(across, 0.6, 0.72, 0.02);
-            colour += traffic * lamps * car * (0.2 + 0.8 * lights);
+            colour += traffic * lamps * car * (0.08 + 0.92 * lights);
             colour += kSweep * ring * 0.8;
         } else if (kind < 3.5) {
             // Pavements and plazas, lit by the shop fronts and lamps.
             vec3 albedo = vec3(0.06, 0.058, 0.062);
             float tiles = 0.9 + 0.1 * hash2(floor(p.xz * 40.0));
-            colour = albedo * tiles * (kMoon * 5.0 + warm * 0.9 * lights);
+            colour = albedo * tiles * (kMoon * 5.0 + (warm * 0.45 + vec3(0.35, 0.33, 0.3)) * lights);
             colour += kSweep * ring * 0.7;
         } else if (kind < 4.5) {
             // Neon trim on the towers' crowns and the landmark.

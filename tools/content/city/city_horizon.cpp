@@ -28,7 +28,7 @@ constexpr float kBottom = -0.3f;  // units
 constexpr float kTop = 3.5f;      // units
 constexpr int kSegments = 128;
 constexpr float kGroundV = (kTop - 0.0f) / (kTop - kBottom);
-constexpr int kW = 2048, kH = 256;  // pixels
+constexpr int kH = 256;  // pixels; each picture has the width its detail needs
 
 std::string buildBand() {
     MeshBuilder mesh;
@@ -62,15 +62,15 @@ struct Noise {
 };
 
 // A periodic ridge line: the height (0..1 of the picture) of the silhouette at column x.
-float wave(float x, const float (&terms)[5][3]) {
+float wave(float x, int width, const float (&terms)[5][3]) {
     float h = 0.0f;
-    for (const auto& t : terms) h += t[1] * std::sin(2.0f * kPi * t[0] * x / kW + t[2]);
+    for (const auto& t : terms) h += t[1] * std::sin(2.0f * kPi * t[0] * x / width + t[2]);
     return h;
 }
 
 // Fills the picture below a ridge line (given per column as a row) with an antialiased edge.
 void fillBelow(Image& img, const std::vector<float>& ridge, Rgb rim, Rgb top, Rgb bottom) {
-    for (int x = 0; x < kW; ++x) {
+    for (int x = 0; x < img.width; ++x) {
         for (int y = std::max(0, static_cast<int>(ridge[x]) - 1); y < kH; ++y) {
             const float cover = std::clamp(static_cast<float>(y) + 0.5f - ridge[x], 0.0f, 1.0f);
             if (cover <= 0.0f)
@@ -85,6 +85,7 @@ void fillBelow(Image& img, const std::vector<float>& ridge, Rgb rim, Rgb top, Rg
 }
 
 Image mountains() {
+    constexpr int kW = 1024;
     Image img(kW, kH);
     img.fill({0.09f, 0.08f, 0.16f}, 0.0f);
     const float terms[5][3] = {{2, 0.09f, 0.7f},
@@ -95,13 +96,14 @@ Image mountains() {
     std::vector<float> ridge(kW);
     for (int x = 0; x < kW; ++x) {
         const float peaks = std::pow(std::abs(std::sin(kPi * 5.0f * x / kW + 0.8f)), 3.0f) * 0.07f;
-        ridge[x] = kH * (0.62f - wave(static_cast<float>(x), terms) - peaks);
+        ridge[x] = kH * (0.62f - wave(static_cast<float>(x), kW, terms) - peaks);
     }
     fillBelow(img, ridge, {0.17f, 0.14f, 0.26f}, {0.09f, 0.075f, 0.16f}, {0.035f, 0.03f, 0.07f});
     return img;
 }
 
 Image farSkyline() {
+    constexpr int kW = 2048;
     Image img(kW, kH);
     img.fill({0.04f, 0.04f, 0.07f}, 0.0f);
     const int ground = static_cast<int>(kH * kGroundV);
@@ -112,7 +114,7 @@ Image farSkyline() {
                                {61, 0.004f, 0.5f},
                                {97, 0.003f, 1.7f}};
     std::vector<float> ridge(kW);
-    for (int x = 0; x < kW; ++x) ridge[x] = kH * (0.86f - wave(static_cast<float>(x), terms));
+    for (int x = 0; x < kW; ++x) ridge[x] = kH * (0.86f - wave(static_cast<float>(x), kW, terms));
     Noise n{7};
     // Towers: rectangles, some with spires, placed round the picture.
     for (int k = 0; k < 150; ++k) {
@@ -150,6 +152,7 @@ Image farSkyline() {
 }
 
 Image nearRoofs() {
+    constexpr int kW = 1024;
     Image img(kW, kH);
     img.fill({0.02f, 0.02f, 0.03f}, 0.0f);
     const int ground = static_cast<int>(kH * kGroundV);
@@ -158,7 +161,7 @@ Image nearRoofs() {
     std::vector<std::array<int, 4>> windows;  // x, y, w, h
     int x = 0;
     while (x < kW) {
-        const int width = 18 + static_cast<int>(n.next() * 50.0f);
+        const int width = 9 + static_cast<int>(n.next() * 25.0f);
         const float wall = ground - kH * (0.03f + 0.09f * n.next());
         const float pitch = n.next() < 0.6f ? kH * (0.02f + 0.05f * n.next()) : 0.0f;
         for (int dx = 0; dx < width && x + dx < kW; ++dx) {
@@ -168,12 +171,12 @@ Image nearRoofs() {
         // A chimney or a tree now and then.
         if (n.next() < 0.35f) {
             const int cx = x + static_cast<int>(n.next() * width);
-            for (int dx = 0; dx < 5; ++dx)
+            for (int dx = 0; dx < 3; ++dx)
                 if (cx + dx < kW)
                     ridge[cx + dx] = std::min(ridge[cx + dx], wall - pitch - kH * 0.025f);
         } else if (n.next() < 0.3f) {
             const int cx = x + static_cast<int>(n.next() * width);
-            const float radius = 4.0f + 5.0f * n.next();
+            const float radius = 2.5f + 3.5f * n.next();
             for (int dx = -10; dx <= 10; ++dx) {
                 const float d = static_cast<float>(dx) / radius;
                 if (std::abs(d) < 1.0f) {
@@ -183,15 +186,15 @@ Image nearRoofs() {
                 }
             }
         }
-        for (int k = 0; k < width / 14; ++k)
+        for (int k = 0; k < width / 7; ++k)
             if (n.next() < 0.3f)
-                windows.push_back({x + 4 + static_cast<int>(n.next() * (width - 8)),
+                windows.push_back({x + 2 + static_cast<int>(n.next() * (width - 4)),
                                    static_cast<int>(wall) + 2 + static_cast<int>(n.next() * 4.0f),
                                    3, 2});
-        x += width + static_cast<int>(n.next() * 6.0f);
+        x += width + static_cast<int>(n.next() * 3.0f);
     }
     // Close the seam: the last house runs into the first.
-    for (int dx = 0; dx < 8; ++dx) ridge[kW - 1 - dx] = std::min(ridge[kW - 1 - dx], ridge[0]);
+    for (int dx = 0; dx < 4; ++dx) ridge[kW - 1 - dx] = std::min(ridge[kW - 1 - dx], ridge[0]);
     fillBelow(img, ridge, {0.05f, 0.045f, 0.07f}, {0.02f, 0.02f, 0.03f}, {0.012f, 0.012f, 0.018f});
     for (const auto& w : windows)
         for (int dy = 0; dy < w[3]; ++dy)
