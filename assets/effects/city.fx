@@ -46,7 +46,7 @@ glsl common {
         float radius = 9.0 * (1.0 - s);
         float width = max(g_radialSweep, 0.02) * 1.5;
         float d = (length(p.xz) - radius) / width;
-        return 2.2 * exp(-d * d) * sqrt(s) * exp(-max(p.y, 0.0) * 0.9);
+        return 1.8 * exp(-d * d) * sqrt(s) * exp(-max(p.y, 0.0) * 0.9);
     }
 
     // Soft 0..1 box of a cell coordinate f (fract) between lo and hi, w = filter width.
@@ -130,7 +130,7 @@ glsl fragment fs_city {
             float flood = exp(-p.y * 3.2) * 0.55 + 0.08;
             vec3 light = kMoon * (0.7 + 0.3 * max(dot(n, toEye), 0.0)) + warm * flood * lights;
             colour = albedo * light * 4.0 + windows(p, nm, lights);
-            colour += kSweep * ring * (0.35 + 0.9 * albedo.g * 10.0);
+            colour += kSweep * ring * 0.6;
         } else if (kind < 1.5) {
             // Roofs: catch the sky and a little of the city's glow.
             vec3 albedo = vec3(0.06, 0.058, 0.07) * g_color.rgb;
