@@ -1,7 +1,7 @@
 // City frame cost: order 59 (city, horizon layers, rays, 400 cubes in view), the scene alone
-// (drawn into the chain's scene target, then waited for) and the whole frame with the post
-// chain, beside a tunnel frame measured the same ways in the same run. Run it in the build
-// folder, where the pack is:
+// (drawn into the chain's scene target and waited for, plus the final copy to the back buffer)
+// and the whole frame with the post chain, beside a tunnel frame measured the same ways in the same
+// run. Run it in the build folder, where the pack is:
 //
 //   ./bench/city/city_bench [WxH] [frames]     default 1280x720, 30 frames each
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "platform/os/system.h"
 #include "render/graphics_device.h"
 #include "render/post_processor.h"
+#include "render/screen_quad.h"
 #include "scenes/effect_big_city.h"
 #include "timeline/effect.h"
 #include "timeline/show.h"
@@ -58,6 +59,12 @@ Figures measure(uint32_t t, int frames) {
         auto start = Clock::now();
         chain.beginFrame();
         EffectList::instance()->renderActive();
+        // One pixel of the scene target on the back buffer, so that the read-back waits for the
+        // scene itself; endFrame then shows target 1 as every frame does (a plain copy).
+        GraphicsDevice::instance()->device()->setRenderTarget(chain.backBuffer);
+        drawScreenRect(chain.sceneEffect, chain.targetTextures[0].get(), 0, 0, 1, 1, 0.5f, 0.5f,
+                       0.5f, 0.5f);
+        chain.endFrame();
         finish();
         const double sceneMs =
             std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -98,6 +105,7 @@ int main(int argc, char** argv) {
     runStartupSequence(StartupOptions{.loadingScreen = false, .music = false});
     PatternSync* sync = PatternSync::instance();
     const uint32_t city = static_cast<uint32_t>(sync->songPositionToMs(59, 40));
+    const uint32_t rays = static_cast<uint32_t>(sync->songPositionToMs(57, 40));  // no cubes
     const uint32_t tunnel = static_cast<uint32_t>(sync->songPositionToMs(33, 40));
 
     // Let the cubes fall from their start heights into view first (16 s of wall clock).
@@ -108,9 +116,12 @@ int main(int argc, char** argv) {
     finish();
 
     const Figures c = measure(city, frames);
+    const Figures r = measure(rays, frames);
     const Figures u = measure(tunnel, frames);
     std::printf("%d x %d, median of %d frames\n", width, height, frames);
     std::printf("city   (order 59): scene %7.2f ms, full frame %7.2f ms\n", c.sceneMs, c.frameMs);
+    std::printf("city   (order 57): scene %7.2f ms, full frame %7.2f ms (rays, no cubes)\n",
+                r.sceneMs, r.frameMs);
     std::printf("tunnel (order 33): scene %7.2f ms, full frame %7.2f ms\n", u.sceneMs, u.frameMs);
     std::printf("city / tunnel: scene %.2f, full frame %.2f\n", c.sceneMs / u.sceneMs,
                 c.frameMs / u.frameMs);
