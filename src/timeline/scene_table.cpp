@@ -3,6 +3,7 @@
 #include <cstdio>
 
 // One include per built scene, in table order.
+#include "scenes/effect_big_city.h"
 #include "scenes/effect_cube_drill.h"
 #include "scenes/effect_spiral_stair.h"
 #include "scenes/effect_text_flow.h"
@@ -30,11 +31,11 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectBigCity",
          "City",
          "effect_big_city",
-         nullptr,
+         makeScene<EffectBigCity>,
          {{{0, 0}, {16, LastRow}}, {{52, 0}, {65, LastRow}}},
          {"city.fx", "city2.x", "horizon.x", "lightray.x", "cube.x", "citybg.png", "horizon.png",
           "horizon2.png", "horizon3.png"},
-         {}},
+         {{8, 40}, {11, 64}, {55, 72}}},
         {"EffectCubeDrill",
          "CubeDrill",
          "effect_cube_drill",

@@ -153,13 +153,52 @@ TEST_F(Capture, TunnelOrdersShowTheTunnel) {
     EXPECT_GT(s.stddev, 10.0) << "the tunnel frame is uniform";
 }
 
-TEST_F(Capture, LogoAtOrderFourteenOverBlack) {
-    // No scene draws order 12 or 14 yet, so the scene picture is black; order 14 carries the logo.
+TEST_F(Capture, LogoAtOrderFourteenOverTheCity) {
+    // The city plays under the logo of orders 13 to 16. The logo is laid over the finished
+    // picture, so where it is opaque two frames of different camera angles agree exactly, and
+    // nowhere else: the same pixels, bright, in the middle band of the picture (above it the
+    // sky picture with its moon stays put whatever the camera does).
     const PictureStats plain = stats(still(sync->songPositionToMs(12, 8)));
-    const PictureStats logo = stats(still(sync->songPositionToMs(14, 8)));
-    EXPECT_LE(plain.maxValue, 2) << "nothing should be drawn over the black scene at order 12";
-    EXPECT_GT(logo.brightShare, 0.002) << "the logo's text should be visible";
-    EXPECT_LT(logo.brightShare, 0.5) << "the logo lies over a black scene";
+    EXPECT_GT(plain.mean, 8.0) << "the city draws order 12";
+    EXPECT_GT(plain.stddev, 10.0) << "the city frame is uniform";
+
+    const lv::image::RgbImage a = still(sync->songPositionToMs(13, 100));
+    const lv::image::RgbImage b = still(sync->songPositionToMs(15, 60));
+    const lv::image::RgbImage c = still(sync->songPositionToMs(10, 100));
+    const lv::image::RgbImage d = still(sync->songPositionToMs(12, 60));
+    struct Same {
+        int count = 0;
+        int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
+    };
+    auto sameBright = [](const lv::image::RgbImage& x, const lv::image::RgbImage& y) {
+        Same s;
+        for (int py = x.height * 2 / 5; py < x.height * 3 / 4; ++py)
+            for (int px = 0; px < x.width; ++px) {
+                const size_t i = (static_cast<size_t>(py) * x.width + px) * 3;
+                bool same = true;
+                int top = 0;
+                for (int k = 0; k < 3; ++k) {
+                    same &= std::abs(x.pixels[i + k] - y.pixels[i + k]) <= 1;
+                    top = std::max<int>(top, x.pixels[i + k]);
+                }
+                if (!same || top <= 128)
+                    continue;
+                ++s.count;
+                s.minX = std::min(s.minX, px);
+                s.maxX = std::max(s.maxX, px);
+                s.minY = std::min(s.minY, py);
+                s.maxY = std::max(s.maxY, py);
+            }
+        return s;
+    };
+    const Same logo = sameBright(a, b);
+    const Same none = sameBright(c, d);
+    EXPECT_GT(logo.count, 300) << "the logo lies on top of the moving city";
+    EXPECT_LT(none.count, logo.count / 10) << "without the logo the city frames differ";
+    // "quorvell" and its line under it, centred.
+    EXPECT_NEAR((logo.minX + logo.maxX) / 2.0, 160.0, 16.0);
+    EXPECT_NEAR((logo.minY + logo.maxY) / 2.0, 100.0, 15.0);
+    EXPECT_GT(logo.maxX - logo.minX, 120) << "the whole word";
 }
 
 TEST_F(Capture, SameTimeSamePicture) {

@@ -114,7 +114,9 @@ TEST_F(AssembledShow, NoSceneMeansABlackFrame) {
             const uint32_t t = scene->windowEnd[w] + 1;
             bool active = false;
             for (const Effect* other : EffectList::instance()->scenes) active |= other->isActive(t);
-            if (!active)
+            // The city's first window ends inside order 16, under the group's logo.
+            PatternSync::instance()->update(t);
+            if (!active && logoForOrder(PatternSync::instance()->currentOrder()) == -1)
                 gaps.push_back(t);
         }
     }

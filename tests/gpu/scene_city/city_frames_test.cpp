@@ -1,0 +1,150 @@
+// The city scene in the assembled show on a 320 x 180 headless device: one frame per camera
+// mode, lit and not flat, and the cubes falling by the platform timer rather than the show time.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "../show/show_gpu.h"
+#include "app/demo_settings.h"
+#include "app/startup.h"
+#include "audio/pattern_sync.h"
+#include "platform/os/system.h"
+#include "render/graphics_device.h"
+#include "scenes/effect_big_city.h"
+#include "timeline/effect.h"
+#include "timeline/show.h"
+
+namespace {
+
+constexpr int W = 320, H = 180;
+
+uint32_t wallClock = 0;  // ms; the platform timer of this test
+uint32_t readWallClock() {
+    return wallClock;
+}
+
+struct Stats {
+    double mean = 0.0;  // 0..255 over RGB
+    double stddev = 0.0;
+    double whiteShare = 0.0;  // pixels with every channel above 250
+};
+
+Stats stats(const showtest::Pixels& p) {
+    Stats s;
+    double sum = 0.0, sum2 = 0.0;
+    size_t white = 0;
+    const size_t n = static_cast<size_t>(p.width) * p.height;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t* c = &p.rgba[i * 4];
+        for (int k = 0; k < 3; ++k) {
+            sum += c[k];
+            sum2 += double(c[k]) * c[k];
+        }
+        white += c[0] > 250 && c[1] > 250 && c[2] > 250;
+    }
+    s.mean = sum / (3.0 * n);
+    s.stddev = std::sqrt(std::max(0.0, sum2 / (3.0 * n) - s.mean * s.mean));
+    s.whiteShare = double(white) / n;
+    return s;
+}
+
+class CityFrames : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        lv::os::setTimeSource(&readWallClock);
+        baseDirectory = std::string(LV_BINARY_DIR) + "/";
+        demoSettings.music = false;
+        ASSERT_EQ(GraphicsDevice::instance()->createHeadless(W, H), kResultOk);
+        runStartupSequence(StartupOptions{.loadingScreen = false, .music = false});
+        for (Effect* scene : EffectList::instance()->scenes)
+            if (auto* c = dynamic_cast<EffectBigCity*>(scene))
+                city = c;
+    }
+    static void TearDownTestSuite() { lv::os::setTimeSource(nullptr); }
+
+    static uint32_t ms(int order, int row) {
+        return static_cast<uint32_t>(PatternSync::instance()->songPositionToMs(order, row));
+    }
+    static showtest::Pixels frame(uint32_t t) {
+        renderFrame(t);
+        return showtest::readBack(*GraphicsDevice::instance()->device());
+    }
+
+    static inline EffectBigCity* city = nullptr;
+};
+
+TEST_F(CityFrames, EveryCameraModeIsLitAndNotFlat) {
+    ASSERT_NE(city, nullptr) << "the city is part of the show";
+    struct Case {
+        int order, row;
+        const char* mode;
+        double minMean;  // the dark orders are dimmer
+    };
+    const Case cases[] = {
+        {0, 180, "opening path, dark city", 2.0},
+        {4, 4, "widening orbit", 6.0},
+        {6, 40, "low reverse orbit", 6.0},
+        {8, 40, "ordinary orbit", 6.0},
+        {11, 40, "high tight orbit", 6.0},
+        {52, 200, "order 52 high orbit", 2.0},
+        {55, 40, "rays", 6.0},
+        {65, 40, "closing fade", 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        wallClock += 16;
+        const Stats s = stats(frame(ms(c.order, c.row)));
+        EXPECT_GT(s.mean, c.minMean) << "too dark";
+        EXPECT_GT(s.stddev, 4.0) << "flat";
+        EXPECT_LT(s.whiteShare, 0.02) << "blown out";
+    }
+}
+
+TEST_F(CityFrames, CubesFallByTheTimerAndShowInOrderFiftyNine) {
+    ASSERT_NE(city, nullptr);
+    const uint32_t t = ms(59, 40);
+    wallClock += 16;
+    const showtest::Pixels high = frame(t);
+    // Two frames at the same show time: the cubes still fall when the timer advanced.
+    const CityCubes before = city->cubes;
+    wallClock += 1000;
+    renderFrame(t);
+    for (int i = 0; i < kCityCubeCount; ++i) {
+        const float expected = before[i].y - 0.5f < 0.0f ? 4.0f : before[i].y - 0.5f;
+        ASSERT_NEAR(city->cubes[i].y, expected, 1e-5f) << "cube " << i;
+        ASSERT_EQ(city->cubes[i].x, before[i].x);
+    }
+    // Let them fall into view: the picture at the same show time changes.
+    wallClock += 15000;
+    const showtest::Pixels low = frame(t);
+    const Stats s = stats(low);
+    EXPECT_GT(s.mean, 6.0);
+    EXPECT_GT(s.stddev, 4.0);
+    EXPECT_LT(s.whiteShare, 0.02);
+    size_t changed = 0;
+    for (size_t i = 0; i < low.rgba.size(); i += 4)
+        changed +=
+            std::abs(low.rgba[i] - high.rgba[i]) + std::abs(low.rgba[i + 2] - high.rgba[i + 2]) >
+            30;
+    EXPECT_GT(changed, 200u) << "the fallen cubes show";
+
+    // A cube below the ground starts again at 4.0, not at its start height.
+    city->cubes[0].y = 0.1f;
+    wallClock += 1000;
+    renderFrame(t);
+    EXPECT_FLOAT_EQ(city->cubes[0].y, 4.0f);
+
+    // Before order 59 no cube is drawn and none moves; back in 59 they go on from there.
+    const CityCubes resting = city->cubes;
+    wallClock += 5000;
+    renderFrame(ms(58, 40));
+    for (int i = 0; i < kCityCubeCount; ++i) ASSERT_EQ(city->cubes[i].y, resting[i].y);
+    wallClock += 200;
+    renderFrame(t);
+    EXPECT_NEAR(city->cubes[1].y, resting[1].y - 0.1f < 0.0f ? 4.0f : resting[1].y - 0.1f, 1e-5f);
+}
+
+}  // namespace
