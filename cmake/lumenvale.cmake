@@ -30,6 +30,14 @@ function(lv_test name)
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()
+  # Processes that load the GL driver: LeakSanitizer's exit-time walk of the driver's dynamic
+  # thread-local storage crashes its tracer in some of them ("Tracer caught signal 11"), every
+  # time, so their scan skips thread-local storage; the loader's own blocks, reachable only from
+  # there, are suppressed in scripts/lsan.supp.
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/gpu/")
+    list(APPEND ARG_ENV
+         "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0:use_tls=0")
+  endif()
   if(ARG_ENV)
     list(APPEND properties ENVIRONMENT "${ARG_ENV}")
   endif()
