@@ -408,9 +408,9 @@ struct SubtractiveVoice : Voice {
             windAmt = 0.35f;
             windBp.set(900.0f, 0.5f, kFs);
         }
-        // The kick owns the sub band: the bass and the drone live above it (four poles at 85 and
+        // The kick owns the sub band: the bass and the drone live above it (four poles at 105 and
         // 100 Hz), which also keeps their notes from reading as kicks.
-        hpL.set(k == Kind::Bass ? 85.0f : k == Kind::Drone ? 100.0f : 120.0f, 0.0f, kFs);
+        hpL.set(k == Kind::Bass ? 105.0f : k == Kind::Drone ? 100.0f : 120.0f, 0.0f, kFs);
         hpR = hpL;
         hp2L = hpL;
         hp2R = hpL;
@@ -770,8 +770,8 @@ struct Reverb {
                 l += line[k][pos[k]] * (k & 2 ? -1.0f : 1.0f);
                 r += line[k + 1][pos[k + 1]] * (k & 2 ? 1.0f : -1.0f);
             }
-            outL[i] += l * 0.65f;
-            outR[i] += r * 0.65f;
+            outL[i] += l * 1.0f;
+            outR[i] += r * 1.0f;
         }
     }
 };
