@@ -345,6 +345,10 @@ TEST(SongContent, FillsAndRisersStayUnderTheSectionTheyLeadInto) {
 
 TEST(SongContent, GroovesAreWideAndTheBassPlaysOffTheBeat) {
     const Generated& g = generated();
+    // The song is in A minor: the kick's body settles on an A, so it and the bass agree.
+    int kick = g.song.instrumentByNumber(1);
+    ASSERT_GE(kick, 0);
+    EXPECT_EQ(static_cast<int>(std::lround(g.song.instruments[kick].params[song::kNote])) % 12, 9);
     const std::vector<float>& x = g.decoded.samples;
     std::vector<song::Section> sections = song::grooveSections();
     sections.push_back(song::dropSection());
