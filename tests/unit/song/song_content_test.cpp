@@ -211,6 +211,38 @@ TEST(SongContent, EveryStruckRowTriggersItsCodeAndNothingElseDoes) {
     EXPECT_EQ(sync.currentOrder(), kOrderCount);
 }
 
+// True peak (dBFS) of interleaved stereo: the samples and the values between them at quarter
+// steps, interpolated with a 32-tap Hann-windowed sinc. Only the neighbourhoods of loud samples
+// are looked at: between samples a band-limited signal rises at most a few dB above them.
+double truePeakDb(const std::vector<float>& x) {
+    const int half = 16;
+    const size_t frames = x.size() / 2;
+    double kernel[3][2 * half];
+    for (int ph = 0; ph < 3; ++ph)
+        for (int k = 0; k < 2 * half; ++k) {
+            double t = (k - half + 1) - (ph + 1) / 4.0;  // tap position relative to the point
+            double sinc = std::sin(M_PI * t) / (M_PI * t);
+            double w = 0.5 + 0.5 * std::cos(M_PI * t / half);
+            kernel[ph][k] = sinc * w;
+        }
+    double peak = 0.0;
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c) {
+            double v = std::fabs(x[2 * i + c]);
+            peak = std::max(peak, v);
+            if (v < 0.5 || i < static_cast<size_t>(half) || i + half >= frames)
+                continue;
+            for (size_t j = i - 1; j <= i; ++j)  // the gaps on both sides of the sample
+                for (int ph = 0; ph < 3; ++ph) {
+                    double y = 0.0;
+                    for (int k = 0; k < 2 * half; ++k)
+                        y += kernel[ph][k] * x[2 * (j + static_cast<size_t>(k) - half + 1) + c];
+                    peak = std::max(peak, std::fabs(y));
+                }
+        }
+    return 20.0 * std::log10(std::max(peak, 1e-12));
+}
+
 TEST(SongContent, DecodedTrackIsCleanAndLoudEnough) {
     const Generated& g = generated();
     const Decoded& d = g.decoded;
@@ -224,6 +256,10 @@ TEST(SongContent, DecodedTrackIsCleanAndLoudEnough) {
 
     double peak = song::samplePeakDb(d.samples.data(), frames);
     EXPECT_LE(peak, -0.5) << "clipping risk";
+    double truePeak = truePeakDb(d.samples);
+    EXPECT_GE(truePeak, peak);
+    EXPECT_LE(truePeak, -0.5) << "inter-sample clipping risk";
+    std::printf("true peak %.2f dBFS\n", truePeak);
     double lufs = song::integratedLoudness(d.samples, 44100);
     EXPECT_GE(lufs, -11.0);
     EXPECT_LE(lufs, -7.0);
