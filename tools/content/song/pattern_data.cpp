@@ -9,8 +9,8 @@ namespace song {
 
 namespace {
 
-static_assert(kSongOrders == pattern_data::kPatternCount &&
-              kSongTracks == pattern_data::kTrackCount && kSongMaxRows == pattern_data::kMaxRows);
+static_assert(kSongOrders == pattern_data::kPatternCount && kSongTracks == pattern_data::kTrackCount &&
+              kSongMaxRows == pattern_data::kMaxRows);
 
 void putInt32(std::vector<uint8_t>& out, size_t at, int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
