@@ -1,6 +1,8 @@
 // The generated soundtrack against what the show relies on: the pattern data's layout and the
 // song positions the scenes use, the decoded track's level, loudness and kick timing, and
-// identical bytes from the content tool and from this test's own build of the same sources.
+// identical bytes from the content tool and from this test's own build of the same sources,
+// and the mix's shape: section levels under the drop, fills under what they lead into, stereo
+// width in the grooves, the bass off the beat, and a fading ending.
 // The song is rendered, encoded and decoded once and shared by every case.
 #include <gtest/gtest.h>
 #include <vorbis/vorbisfile.h>
@@ -14,6 +16,7 @@
 
 #include "audio/pattern_sync.h"
 #include "song/loudness.h"
+#include "song/mix_measure.h"
 #include "song/ogg_encode.h"
 #include "song/song_content.h"
 
@@ -208,6 +211,38 @@ TEST(SongContent, EveryStruckRowTriggersItsCodeAndNothingElseDoes) {
     EXPECT_EQ(sync.currentOrder(), kOrderCount);
 }
 
+// True peak (dBFS) of interleaved stereo: the samples and the values between them at quarter
+// steps, interpolated with a 32-tap Hann-windowed sinc. Only the neighbourhoods of loud samples
+// are looked at: between samples a band-limited signal rises at most a few dB above them.
+double truePeakDb(const std::vector<float>& x) {
+    const int half = 16;
+    const size_t frames = x.size() / 2;
+    double kernel[3][2 * half];
+    for (int ph = 0; ph < 3; ++ph)
+        for (int k = 0; k < 2 * half; ++k) {
+            double t = (k - half + 1) - (ph + 1) / 4.0;  // tap position relative to the point
+            double sinc = std::sin(M_PI * t) / (M_PI * t);
+            double w = 0.5 + 0.5 * std::cos(M_PI * t / half);
+            kernel[ph][k] = sinc * w;
+        }
+    double peak = 0.0;
+    for (size_t i = 0; i < frames; ++i)
+        for (int c = 0; c < 2; ++c) {
+            double v = std::fabs(x[2 * i + c]);
+            peak = std::max(peak, v);
+            if (v < 0.5 || i < static_cast<size_t>(half) || i + half >= frames)
+                continue;
+            for (size_t j = i - 1; j <= i; ++j)  // the gaps on both sides of the sample
+                for (int ph = 0; ph < 3; ++ph) {
+                    double y = 0.0;
+                    for (int k = 0; k < 2 * half; ++k)
+                        y += kernel[ph][k] * x[2 * (j + static_cast<size_t>(k) - half + 1) + c];
+                    peak = std::max(peak, std::fabs(y));
+                }
+        }
+    return 20.0 * std::log10(std::max(peak, 1e-12));
+}
+
 TEST(SongContent, DecodedTrackIsCleanAndLoudEnough) {
     const Generated& g = generated();
     const Decoded& d = g.decoded;
@@ -221,6 +256,10 @@ TEST(SongContent, DecodedTrackIsCleanAndLoudEnough) {
 
     double peak = song::samplePeakDb(d.samples.data(), frames);
     EXPECT_LE(peak, -0.5) << "clipping risk";
+    double truePeak = truePeakDb(d.samples);
+    EXPECT_GE(truePeak, peak);
+    EXPECT_LE(truePeak, -0.5) << "inter-sample clipping risk";
+    std::printf("true peak %.2f dBFS\n", truePeak);
     double lufs = song::integratedLoudness(d.samples, 44100);
     EXPECT_GE(lufs, -11.0);
     EXPECT_LE(lufs, -7.0);
@@ -304,6 +343,78 @@ TEST(SongContent, KicksInTheDecodedAudioFallOnCodeZeroRows) {
     EXPECT_TRUE(stray.empty()) << stray.size() << " stray onsets";
     std::printf("kicks: %zu expected, %zu matched, worst offset %.2f ms, %zu stray\n",
                 kickFrames.size(), matched, worstMs, stray.size());
+}
+
+// ---- the mix ------------------------------------------------------------------------------
+
+double sectionLoudness(const Generated& g, int first, int last) {
+    return song::spanLoudness(g.decoded.samples, song::orderSpan(g.song, first, last, 44100.0),
+                              44100);
+}
+
+TEST(SongContent, TheDropIsTheLoudestPartAndTheGroovesSitUnderIt) {
+    const Generated& g = generated();
+    ASSERT_EQ(g.decoded.rate, 44100);
+    const song::Section& drop = song::dropSection();
+    const double dropLufs = sectionLoudness(g, drop.firstOrder, drop.lastOrder);
+    for (const song::Section& s : song::grooveSections()) {
+        double below = dropLufs - sectionLoudness(g, s.firstOrder, s.lastOrder);
+        EXPECT_GE(below, 1.5) << s.name << " is too close to the drop";
+        EXPECT_LE(below, 2.0) << s.name << " is too far under the drop";
+        std::printf("%-15s %.2f LU under the drop (%.2f LUFS)\n", s.name, below, dropLufs);
+    }
+    // Nothing else outside the drop comes near it either: no single order of the rest.
+    for (int k = 0; k < drop.firstOrder; ++k)
+        EXPECT_LT(sectionLoudness(g, k, k), dropLufs) << "order " << k << " louder than the drop";
+}
+
+TEST(SongContent, FillsAndRisersStayUnderTheSectionTheyLeadInto) {
+    const Generated& g = generated();
+    for (const song::Fill& f : song::fills()) {
+        const song::Section& into = song::sectionStartingAt(f.intoOrder);
+        ASSERT_EQ(into.firstOrder, f.intoOrder);
+        double fill = sectionLoudness(g, f.order, f.order);
+        double next = sectionLoudness(g, into.firstOrder, into.lastOrder);
+        EXPECT_LE(fill, next) << "order " << f.order << " is louder than " << into.name;
+    }
+}
+
+TEST(SongContent, GroovesAreWideAndTheBassPlaysOffTheBeat) {
+    const Generated& g = generated();
+    // The song is in A minor: the kick's body settles on an A, so it and the bass agree.
+    int kick = g.song.instrumentByNumber(1);
+    ASSERT_GE(kick, 0);
+    EXPECT_EQ(static_cast<int>(std::lround(g.song.instruments[kick].params[song::kNote])) % 12, 9);
+    const std::vector<float>& x = g.decoded.samples;
+    std::vector<song::Section> sections = song::grooveSections();
+    sections.push_back(song::dropSection());
+    for (const song::Section& s : sections) {
+        song::Span span = song::orderSpan(g.song, s.firstOrder, s.lastOrder, 44100.0);
+        double width = song::sideMinusMidLu(x, span, 44100);
+        EXPECT_GE(width, -12.0) << s.name << " is nearly mono";
+        EXPECT_LE(width, -3.0) << s.name << ": the side outweighs the centre";
+        // The bass's band between the kicks: loud enough to be heard as its own part beside
+        // the kick, which owns the on-beat half of the band.
+        double offOn =
+            song::offBeatMinusOnBeatDb(x, g.song, s.firstOrder, s.lastOrder, 44100, 55.0, 200.0);
+        EXPECT_GE(offOn, -8.0) << s.name << ": the bass hides under the kick";
+        EXPECT_LE(offOn, 0.0) << s.name << ": the off-beats outweigh the kick";
+        std::printf("%-15s side %.2f LU from mid, 55-200 Hz off-beat %.2f dB from on-beat\n",
+                    s.name, width, offOn);
+    }
+}
+
+TEST(SongContent, TheEndingFadesOut) {
+    const Generated& g = generated();
+    // Quarter seconds of the last three: every one quieter than the one before, falling by
+    // at least 30 dB in all and ending in silence.
+    std::vector<double> env = song::endingEnvelopeDb(g.decoded.samples, 44100, 3.0, 0.25);
+    ASSERT_EQ(env.size(), 12u);
+    for (size_t i = 1; i < env.size(); ++i)
+        EXPECT_LT(env[i], env[i - 1]) << "the ending rises again at window " << i;
+    EXPECT_LE(env.back(), -70.0) << "the track is cut, not faded";
+    EXPECT_GE(env.front() - env.back(), 30.0);
+    EXPECT_GE(env.front(), -40.0) << "the fade starts in silence";
 }
 
 TEST(SongContent, SameSourcesGiveIdenticalBytes) {

@@ -98,6 +98,7 @@ TEST(SongFormat, AutomationHoldsAndRamps) {
                                                                      "  ramp bass.cutoff 100 1000\n"
                                                                      "pattern 2 rows=10\n"
                                                                      "  ramp bass.level 1 4 exp\n"
+                                                                     "  ramp master.gain 1 2\n"
                                                                      "pattern 3 rows=10\n"
                                                                      "  set bass.cutoff 50\n",
                                               4),
@@ -112,6 +113,48 @@ TEST(SongFormat, AutomationHoldsAndRamps) {
     EXPECT_FLOAT_EQ(s.paramAt(bass, song::kCutoff, 30), 50.0f);
     EXPECT_FLOAT_EQ(s.paramAt(bass, song::kCutoff, 99), 50.0f);
     EXPECT_FLOAT_EQ(s.paramAt(0, song::kCutoff, 15), s.instruments[0].params[song::kCutoff]);
+    // The master gain: the master line's value until automated, then ramped and held.
+    EXPECT_FLOAT_EQ(s.masterGainAt(5), s.masterGain);
+    EXPECT_FLOAT_EQ(s.masterGainAt(25), 1.5f);
+    EXPECT_FLOAT_EQ(s.masterGainAt(99), 2.0f);
+}
+
+// The first frame that sounds of a song whose only note is a hat on `row`.
+int64_t firstSoundingFrame(int row, float swing) {
+    std::string text = "tempo 128\ninstrument 3 hat hat swing=";
+    text += std::to_string(swing);
+    text += "\ntrack 2 hat\nclip h inst=hat step=64\n  x\npattern 0 rows=16\n  hat: ";
+    if (row > 0) {
+        text += '_';
+        text += std::to_string(row);
+        text += ' ';
+    }
+    text += "h\n";
+    song::Song s = song::parseSong(withFiller(text, 1), "t.song");
+    s.tailSeconds = 0.1f;
+    std::vector<float> x = song::renderSong(s);
+    for (size_t i = 0; i < x.size() / 2; ++i)
+        if (x[2 * i] != 0.0f || x[2 * i + 1] != 0.0f)
+            return static_cast<int64_t>(i);
+    return -1;
+}
+
+TEST(SongFormat, SwingDelaysOnlyTheSecond16thOfEachEighth) {
+    // A row is 29.3 ms, a 16th four rows: swing 0.25 moves row 4 and row 12 by one row, and
+    // leaves rows 0 and 8 where they are. The pattern data keeps every row either way.
+    const int64_t rowFrames = 1292;
+    struct Case {
+        int row;
+        float swing;
+        int64_t lateRows;
+    };
+    const Case cases[] = {{4, 0.0f, 0}, {4, 0.25f, 1}, {12, 0.5f, 2}, {8, 0.5f, 0}, {0, 0.5f, 0}};
+    for (const Case& c : cases) {
+        int64_t expected =
+            static_cast<int64_t>(std::llround(c.row * rowFrames * 1.0)) + c.lateRows * rowFrames;
+        EXPECT_NEAR(firstSoundingFrame(c.row, c.swing), expected, 3)
+            << "row " << c.row << " swing " << c.swing;
+    }
 }
 
 TEST(SongFormat, RefusalsNameTheLineAndTheReason) {

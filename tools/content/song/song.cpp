@@ -19,8 +19,8 @@ namespace song {
 namespace {
 
 const char* const kParamNames[kParamCount] = {
-    "level",  "pan",   "reverb",  "delay",   "duck", "cutoff", "reso",  "env",
-    "attack", "decay", "sustain", "release", "note", "detune", "drive", "tone"};
+    "level", "pan",     "reverb",  "delay", "duck",   "cutoff", "reso", "env",  "attack",
+    "decay", "sustain", "release", "note",  "detune", "drive",  "tone", "swing"};
 
 struct KindInfo {
     Kind kind;
@@ -156,6 +156,9 @@ struct TrackLine {
     int line = 0;
 };
 
+// The instrument index of automation lines on the master gain.
+constexpr int kMasterAuto = -1;
+
 struct AutoLine {
     int instrument = 0;
     int param = 0;
@@ -278,12 +281,16 @@ void Parser::patternBody(const std::vector<std::string>& w, const std::string& r
         size_t dot = w[1].find('.');
         if (dot == std::string::npos)
             fail(where_, line_, "expected INSTRUMENT.PARAM, got \"" + w[1] + "\"");
-        a.instrument = instrumentIndex(w[1].substr(0, dot));
-        if (a.instrument < 0)
-            fail(where_, line_, "unknown instrument \"" + w[1].substr(0, dot) + "\"");
-        a.param = paramByName(w[1].substr(dot + 1));
-        if (a.param < 0)
-            fail(where_, line_, "unknown parameter \"" + w[1].substr(dot + 1) + "\"");
+        if (w[1] == "master.gain") {
+            a.instrument = kMasterAuto;
+        } else {
+            a.instrument = instrumentIndex(w[1].substr(0, dot));
+            if (a.instrument < 0)
+                fail(where_, line_, "unknown instrument \"" + w[1].substr(0, dot) + "\"");
+            a.param = paramByName(w[1].substr(dot + 1));
+            if (a.param < 0)
+                fail(where_, line_, "unknown parameter \"" + w[1].substr(dot + 1) + "\"");
+        }
         double from = 0.0, to = 0.0;
         if (!parseNumber(w[2], &from))
             fail(where_, line_, "bad number \"" + w[2] + "\"");
@@ -377,6 +384,8 @@ void Parser::headerLine(const std::vector<std::string>& w) {
                 song_.delayFeedback = f;
             else if (key == "tail")
                 song_.tailSeconds = f;
+            else if (key == "fade")
+                song_.fadeSeconds = f;
             else
                 fail(where_, line_, "unknown master setting \"" + key + "\"");
         }
@@ -653,9 +662,12 @@ void Parser::compile() {
         const PatternDef& pat = patterns_[song_.orders[k]];
         int rows = pat.rows;
         for (const AutoLine& a : pat.autos) {
-            auto& table = song_.automation[a.instrument][a.param];
+            bool master = a.instrument == kMasterAuto;
+            auto& table =
+                master ? song_.masterGainAutomation : song_.automation[a.instrument][a.param];
             if (table.empty())
-                table.assign(total, song_.instruments[a.instrument].params[a.param]);
+                table.assign(total, master ? song_.masterGain
+                                           : song_.instruments[a.instrument].params[a.param]);
             for (int r = 0; r < rows; ++r) {
                 float f = a.ramp ? static_cast<float>(r) / static_cast<float>(rows) : 0.0f;
                 float v = a.exponential ? a.from * std::pow(a.to / a.from, f)
@@ -666,7 +678,8 @@ void Parser::compile() {
             }
             float last = a.to;
             for (int32_t r = base + rows; r < total; ++r) table[r] = last;
-            current[a.instrument][a.param] = last;
+            if (!master)
+                current[a.instrument][a.param] = last;
         }
         base += rows;
     }
@@ -711,6 +724,13 @@ float Song::paramAt(int instrument, int param, int32_t row) const {
         return instruments[instrument].params[param];
     row = std::clamp<int32_t>(row, 0, static_cast<int32_t>(table.size()) - 1);
     return table[row];
+}
+
+float Song::masterGainAt(int32_t row) const {
+    if (masterGainAutomation.empty())
+        return masterGain;
+    row = std::clamp<int32_t>(row, 0, static_cast<int32_t>(masterGainAutomation.size()) - 1);
+    return masterGainAutomation[row];
 }
 
 int Song::instrumentByNumber(int number) const {

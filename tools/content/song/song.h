@@ -41,6 +41,7 @@ enum Param : int {
     kDetune,   // cents between the detuned oscillators
     kDrive,    // saturation, 0 = clean
     kTone,     // kind-specific colour (Hz or ratio), see docs/song-format.md
+    kSwing,    // how late the second 16th of every eighth sounds, in 16ths (0..0.5)
     kParamCount
 };
 const char* paramName(int param);
@@ -91,6 +92,7 @@ struct Song {
     float delayRows = 12.0f;     // delay time in rows
     float delayFeedback = 0.4f;
     float tailSeconds = 1.5f;  // audio after the last row
+    float fadeSeconds = 0.2f;  // the fade-out at the very end
 
     std::vector<Instrument> instruments;
     std::array<std::string, kSongTracks> trackNames;
@@ -102,11 +104,14 @@ struct Song {
     std::vector<NoteEvent> events;  // sorted by row, then track
     // automation[i][param]: value per absolute row, empty when never automated.
     std::vector<std::array<std::vector<float>, kParamCount>> automation;
+    // masterGainAutomation[row]: the master gain per absolute row, empty when never automated.
+    std::vector<float> masterGainAutomation;
 
     int32_t totalRows() const;
     int32_t orderStartRow(int order) const;
     double rowSeconds() const { return 60.0 / bpm / rowsPerBeat; }
     float paramAt(int instrument, int param, int32_t row) const;
+    float masterGainAt(int32_t row) const;
     int instrumentByNumber(int number) const;  // index, -1 when none
 };
 

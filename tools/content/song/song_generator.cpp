@@ -10,6 +10,7 @@
 
 #include "content.h"
 #include "song/loudness.h"
+#include "song/mix_measure.h"
 #include "song/song_content.h"
 
 namespace {
@@ -19,6 +20,39 @@ void generateSong(const ContentContext& context, std::vector<ContentFile>& out) 
     song::SongContent c = song::buildSongContent(s);
     out.push_back({song::kOggEntryName, std::move(c.ogg), true});
     out.push_back({song::kPatternEntryName, std::move(c.patterns), false});
+}
+
+// The figures the mixing rules are written in (the song's content test holds them).
+void printMixReport(const song::Song& s, const std::vector<float>& mix) {
+    const int rate = song::kSampleRate;
+    const song::Section& drop = song::dropSection();
+    const double dropLufs =
+        song::spanLoudness(mix, song::orderSpan(s, drop.firstOrder, drop.lastOrder, rate), rate);
+    std::printf(
+        "section            orders  LUFS  below drop  side-mid  55-200 Hz  <55 Hz  "
+        "bass off-on beat\n");
+    std::vector<song::Section> all = song::grooveSections();
+    all.push_back(drop);
+    for (const song::Section& g : all) {
+        song::Span sp = song::orderSpan(s, g.firstOrder, g.lastOrder, rate);
+        double lufs = song::spanLoudness(mix, sp, rate);
+        std::printf("%-16s %3d-%-3d %6.2f %8.2f LU %6.2f LU %7.2f dB %6.2f dB %8.2f dB\n", g.name,
+                    g.firstOrder, g.lastOrder, lufs, dropLufs - lufs,
+                    song::sideMinusMidLu(mix, sp, rate), song::bandLevelDb(mix, sp, rate, 55, 200),
+                    song::bandLevelDb(mix, sp, rate, 30, 55),
+                    song::offBeatMinusOnBeatDb(mix, s, g.firstOrder, g.lastOrder, rate, 55, 200));
+    }
+    for (const song::Fill& f : song::fills()) {
+        double fill = song::spanLoudness(mix, song::orderSpan(s, f.order, f.order, rate), rate);
+        const song::Section& into = song::sectionStartingAt(f.intoOrder);
+        double intoLufs = song::spanLoudness(
+            mix, song::orderSpan(s, into.firstOrder, into.lastOrder, rate), rate);
+        std::printf("fill %2d %6.2f LUFS, into %-14s %6.2f LUFS (%+.2f LU)\n", f.order, fill,
+                    into.name, intoLufs, fill - intoLufs);
+    }
+    std::printf("last 3 s, RMS dBFS per 250 ms:");
+    for (double v : song::endingEnvelopeDb(mix, rate, 3.0, 0.25)) std::printf(" %.1f", v);
+    std::printf("\n");
 }
 
 int songWav(int argc, char** argv) {
@@ -62,6 +96,7 @@ int songWav(int argc, char** argv) {
                     song::integratedLoudness(mix.data() + 2 * a, b - a, song::kSampleRate),
                     song::samplePeakDb(mix.data() + 2 * a, b - a));
     }
+    printMixReport(s, mix);
     return 0;
 }
 

@@ -136,13 +136,15 @@ struct KickVoice : Voice {
 };
 
 struct ClapVoice : Voice {
-    Svf band, air;
-    Noise noise;
+    Svf band, air, bandR, airR;
+    Noise noise, noiseR;
     float spacing, tailK, tail = 1.0f, vol, drive;
     int endFrames;
-    explicit ClapVoice(const NoteParams& n) : noise(n.seed) {
+    explicit ClapVoice(const NoteParams& n) : noise(n.seed), noiseR(n.seed * 29u + 11u) {
         band.set(n.p[kCutoff], n.p[kReso], kFs);
         air.set(n.p[kCutoff] * 3.5f, 0.0f, kFs);
+        bandR = band;
+        airR = air;
         spacing = std::max(n.p[kTone], 0.002f);
         tailK = decayCoef(n.p[kDecay]);
         vol = n.volume;
@@ -162,14 +164,19 @@ struct ClapVoice : Voice {
                 env += tail * std::min(1.0f, (t - 3.0f * spacing) * 3000.0f);
                 tail *= tailK;
             }
+            // The bursts are nearly one sound in the middle; the tail is a small room around it,
+            // its right side mostly decorrelated from the left.
             float x = noise.next();
-            float v = band.band(x) * 2.2f + air.high(x) * 0.25f;
-            v *= env;
-            if (drive > 0.0f)
+            float nr = noiseR.next();
+            float y = t >= 3.0f * spacing ? 0.3f * x + 0.954f * nr : 0.8f * x + 0.6f * nr;
+            float v = (band.band(x) * 2.2f + air.high(x) * 0.25f) * env;
+            float w = (bandR.band(y) * 2.2f + airR.high(y) * 0.25f) * env;
+            if (drive > 0.0f) {
                 v = softClip(v * (1.0f + drive)) / (1.0f + 0.5f * drive);
-            v *= vol;
-            l[i] += v;
-            r[i] += v;
+                w = softClip(w * (1.0f + drive)) / (1.0f + 0.5f * drive);
+            }
+            l[i] += v * vol;
+            r[i] += w * vol;
         }
         if (pos >= endFrames)
             done = true;
@@ -196,14 +203,16 @@ struct Metal {
 
 struct HatVoice : Voice {
     Metal metal;
-    Noise noise;
-    Svf hp, hp2;
+    Noise noise, noiseR;
+    Svf hp, hp2, hpR, hp2R;
     float env = 1.0f, k, mix, vol;
     int endFrames;
-    explicit HatVoice(const NoteParams& n) : noise(n.seed) {
+    explicit HatVoice(const NoteParams& n) : noise(n.seed), noiseR(n.seed * 23u + 5u) {
         metal.init(1.0f + 0.02f * (n.notes[0] - 60.0f));
         hp.set(n.p[kCutoff], n.p[kReso], kFs);
         hp2.set(n.p[kCutoff] * 0.8f, 0.0f, kFs);
+        hpR = hp;
+        hp2R = hp2;
         k = decayCoef(n.p[kDecay]);
         mix = std::clamp(n.p[kTone], 0.0f, 1.0f) * 0.5f;
         vol = n.volume;
@@ -216,11 +225,14 @@ struct HatVoice : Voice {
     LV_SYNTH_HOT void render(float* l, float* r, int offset, int n, const Ctrl&) override {
         for (int i = offset; i < offset + n; ++i, ++pos) {
             float a = std::min(1.0f, static_cast<float>(pos) * (1.0f / 12.0f));
-            float x = metal.next() * mix + noise.next() * (1.0f - mix);
-            float v = hp2.high(hp.high(x)) * env * a * vol;
+            // The metal is one point; the noise around it is half decorrelated between the
+            // sides, which keeps the hats from sitting on a single spot.
+            float m = metal.next() * mix, nl = noise.next();
+            float nr = 0.5f * nl + 0.866f * noiseR.next();
+            float g = env * a * vol;
+            l[i] += hp2.high(hp.high(m + nl * (1.0f - mix))) * g;
+            r[i] += hp2R.high(hpR.high(m + nr * (1.0f - mix))) * g;
             env *= k;
-            l[i] += v;
-            r[i] += v;
         }
         if (pos >= endFrames)
             done = true;
@@ -295,13 +307,14 @@ struct CongaVoice : Voice {
 };
 
 struct ShakerVoice : Voice {
-    Noise noise;
-    Svf bp;
+    Noise noise, noiseR;
+    Svf bp, bpR;
     float env = 0.0f, attackInc, k, vol;
     bool rising = true;
     int endFrames;
-    explicit ShakerVoice(const NoteParams& n) : noise(n.seed) {
+    explicit ShakerVoice(const NoteParams& n) : noise(n.seed), noiseR(n.seed * 19u + 3u) {
         bp.set(n.p[kCutoff], n.p[kReso], kFs);
+        bpR = bp;
         attackInc = kInvFs / std::max(n.p[kAttack], 0.001f);
         k = decayCoef(n.p[kDecay]);
         vol = n.volume;
@@ -318,9 +331,11 @@ struct ShakerVoice : Voice {
             } else {
                 env *= k;
             }
-            float v = bp.band(noise.next()) * env * 1.5f * vol;
-            l[i] += v;
-            r[i] += v;
+            // Grains rattle on both sides at once: the two sides' noise is half decorrelated.
+            float nl = noise.next(), nr = 0.5f * nl + 0.866f * noiseR.next();
+            float g = env * 1.5f * vol;
+            l[i] += bp.band(nl) * g;
+            r[i] += bpR.band(nr) * g;
         }
         if (pos >= endFrames)
             done = true;
@@ -368,7 +383,9 @@ struct SubtractiveVoice : Voice {
             oscs.push_back(o);
         }
         for (int u = 0; u < 3; ++u) {
-            float pan = unison == 3 ? (u - 1) * 0.8f : (u == 0 ? -0.5f : 0.5f);
+            // Stabs spread wide: with the pads they carry the grooves' width.
+            float spread = k == Kind::Stab ? 0.9f : 0.5f;
+            float pan = unison == 3 ? (u - 1) * 0.8f : (u == 0 ? -spread : spread);
             if (!stereo)
                 pan = 0.0f;
             spreadL[u] = std::sqrt(0.5f * (1.0f - pan));
@@ -391,9 +408,9 @@ struct SubtractiveVoice : Voice {
             windAmt = 0.35f;
             windBp.set(900.0f, 0.5f, kFs);
         }
-        // The kick owns the sub band: the bass and the drone live above it (four poles at 85 and
+        // The kick owns the sub band: the bass and the drone live above it (four poles at 105 and
         // 100 Hz), which also keeps their notes from reading as kicks.
-        hpL.set(k == Kind::Bass ? 85.0f : k == Kind::Drone ? 100.0f : 120.0f, 0.0f, kFs);
+        hpL.set(k == Kind::Bass ? 105.0f : k == Kind::Drone ? 100.0f : 120.0f, 0.0f, kFs);
         hpR = hpL;
         hp2L = hpL;
         hp2R = hpL;
@@ -753,8 +770,8 @@ struct Reverb {
                 l += line[k][pos[k]] * (k & 2 ? -1.0f : 1.0f);
                 r += line[k + 1][pos[k + 1]] * (k & 2 ? 1.0f : -1.0f);
             }
-            outL[i] += l * 0.5f;
-            outR[i] += r * 0.5f;
+            outL[i] += l * 1.0f;
+            outR[i] += r * 1.0f;
         }
     }
 };
@@ -867,6 +884,23 @@ LV_SYNTH_HOT std::vector<float> renderSong(const Song& song, RenderStats* stats)
         if (song.instruments[ev.instrument].kind == Kind::Kick)
             kickStarts.push_back(rowStartFrame(song, ev.row));
 
+    // Swing moves the second 16th of every eighth late by a fraction of a 16th; only the sound
+    // moves, the pattern data keeps the row. Swung notes may start after later rows' notes, so
+    // the events are started in the order of their frames.
+    const int rowsPer16th = std::max(1, song.rowsPerBeat / 4);
+    std::vector<int64_t> eventStart(song.events.size());
+    std::vector<size_t> eventOrder(song.events.size());
+    for (size_t e = 0; e < song.events.size(); ++e) {
+        const NoteEvent& ev = song.events[e];
+        eventStart[e] = rowStartFrame(song, ev.row);
+        float swing = std::clamp(song.paramAt(ev.instrument, kSwing, ev.row), 0.0f, 0.5f);
+        if (swing > 0.0f && ev.row % (2 * rowsPer16th) == rowsPer16th)
+            eventStart[e] += std::llround(swing * rowsPer16th * framesPerRow);
+        eventOrder[e] = e;
+    }
+    std::stable_sort(eventOrder.begin(), eventOrder.end(),
+                     [&](size_t a, size_t b) { return eventStart[a] < eventStart[b]; });
+
     PingPong delay;
     delay.init(song.delayRows * static_cast<float>(framesPerRow), song.delayFeedback);
     Reverb reverb;
@@ -900,8 +934,8 @@ LV_SYNTH_HOT std::vector<float> renderSong(const Song& song, RenderStats* stats)
         // Start the notes of this block, each at its own frame.
         std::vector<std::pair<Voice*, int>> started;
         while (nextEvent < song.events.size()) {
-            const NoteEvent& ev = song.events[nextEvent];
-            int64_t start = rowStartFrame(song, ev.row);
+            const NoteEvent& ev = song.events[eventOrder[nextEvent]];
+            int64_t start = eventStart[eventOrder[nextEvent]];
             if (start >= block + n)
                 break;
             const Instrument& inst = song.instruments[ev.instrument];
@@ -909,7 +943,7 @@ LV_SYNTH_HOT std::vector<float> renderSong(const Song& song, RenderStats* stats)
             for (int p = 0; p < kParamCount; ++p) np.p[p] = song.paramAt(ev.instrument, p, ev.row);
             np.notes = ev.notes;
             np.volume = ev.volume;
-            np.gate = rowStartFrame(song, ev.row + ev.lengthRows) - start;
+            np.gate = std::max<int64_t>(1, rowStartFrame(song, ev.row + ev.lengthRows) - start);
             np.seed = eventSeed++;
             std::unique_ptr<Voice> v = makeVoice(inst.kind, np);
             if (inst.kind == Kind::Hat) {
@@ -998,15 +1032,16 @@ LV_SYNTH_HOT std::vector<float> renderSong(const Song& song, RenderStats* stats)
             sendRR[i] += retR[i] * 0.25f;
         }
         reverb.run(sendRL, sendRR, retL, retR, n);
+        const float gain0 = song.masterGainAt(row), gain1 = song.masterGainAt(row + 1);
+        const float masterGain = gain0 + (gain1 - gain0) * frac;
         for (int i = 0; i < n; ++i) {
             float d = 1.0f - 0.35f * duck[i];
             // A soft clipper 2 dB above the ceiling rounds the kick's peaks before the limiter, so
             // the limiter only catches what is left instead of pumping on every beat.
             float l =
-                softClip(dcL.high(o[2 * i] + retL[i] * d) * song.masterGain * invCeiling) * ceiling;
+                softClip(dcL.high(o[2 * i] + retL[i] * d) * masterGain * invCeiling) * ceiling;
             float r =
-                softClip(dcR.high(o[2 * i + 1] + retR[i] * d) * song.masterGain * invCeiling) *
-                ceiling;
+                softClip(dcR.high(o[2 * i + 1] + retR[i] * d) * masterGain * invCeiling) * ceiling;
             // Clipping the kick's asymmetric first lobe leaves a little DC, removed after it.
             // Nothing above 16 kHz: the codec drops most of it anyway, and the clipper's
             // harmonics up there are what makes decoded peaks overshoot.
@@ -1018,10 +1053,13 @@ LV_SYNTH_HOT std::vector<float> renderSong(const Song& song, RenderStats* stats)
         }
     }
 
-    // The last 200 ms fade to silence, so the file never ends on a cut tail.
-    const int64_t fade = std::min<int64_t>(frames, static_cast<int64_t>(0.2f * kFs));
+    // The end fades to silence along a raised cosine squared, so the last chord and its reverb
+    // die away instead of being cut, and nothing is left to click at the end of the file.
+    const int64_t fade =
+        std::clamp<int64_t>(static_cast<int64_t>(song.fadeSeconds * kFs), 1, frames);
     for (int64_t i = 0; i < fade; ++i) {
-        float g = static_cast<float>(i) / static_cast<float>(fade);
+        float c = 0.5f - 0.5f * std::cos(kPi * static_cast<float>(i) / static_cast<float>(fade));
+        float g = c * c;
         out[2 * (frames - 1 - i)] *= g;
         out[2 * (frames - 1 - i) + 1] *= g;
     }
