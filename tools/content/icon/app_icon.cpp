@@ -77,8 +77,8 @@ Image iconPicture() {
     }
 
     // Three rings getting thinner inwards read as a tunnel seen end-on.
-    const float radii[] = {96.0f, 70.0f, 48.0f};   // px
-    const float widths[] = {9.0f, 6.0f, 4.0f};     // px
+    const float radii[] = {96.0f, 70.0f, 48.0f};  // px
+    const float widths[] = {9.0f, 6.0f, 4.0f};    // px
     const float opacity[] = {1.0f, 0.7f, 0.45f};
     for (int i = 0; i < 3; ++i) {
         const Mask r = ring(radii[i], widths[i]);
@@ -104,14 +104,17 @@ int writeIcon(int argc, char** argv) {
             throw std::invalid_argument("icon: unknown argument " + arg);
         }
     }
-    if (out.empty()) throw std::invalid_argument("icon needs --out FILE");
+    if (out.empty())
+        throw std::invalid_argument("icon needs --out FILE");
     const std::vector<uint8_t> png = kit::encodePng(iconPicture(), true);
     std::ofstream file(out, std::ios::binary);
     file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!file) throw std::runtime_error("cannot write " + out);
+    if (!file)
+        throw std::runtime_error("cannot write " + out);
     return 0;
 }
 
-const ContentCommand c("icon", "icon --out FILE  write the desktop icon (256 x 256 PNG)", writeIcon);
+const ContentCommand c("icon", "icon --out FILE  write the desktop icon (256 x 256 PNG)",
+                       writeIcon);
 
 }  // namespace
