@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../support/xvfb.h"
+#include "platform/image/image.h"
 
 namespace {
 
@@ -117,22 +118,31 @@ TEST_F(Installed, ManPageNamesTheKeysOptionsAndExitCodes) {
     }
 }
 
+// A still inside the spiral stair's window, behind the show's logo: a picture only the installed
+// pack can give (the show's opening orders are black while their scene is not built).
 TEST_F(Installed, InstalledCaptureRendersAStillFromTheInstalledDataFolder) {
     const fs::path out = root_ / "stills";
     fs::create_directories(out);
     // The working directory is the installed data folder, nowhere near the build.
     const std::string log = run("cd " + quoted(prefix_ / "share/lumenvale") + " && " +
                                 quoted(prefix_ / "bin/lumenvale-capture") +
-                                " --size 320x180 --fps 10 --at 400 --out-dir " + quoted(out) +
+                                " --size 320x180 --fps 5 --at 104000 --out-dir " + quoted(out) +
                                 " 2>&1; echo \"exit $?\"");
     EXPECT_NE(log.find("exit 0"), std::string::npos) << log;
-    std::vector<fs::path> stills;
-    for (const fs::directory_entry& e : fs::directory_iterator(out)) {
-        stills.push_back(e.path());
+    const fs::path still = out / "frame_0104000.png";
+    ASSERT_TRUE(fs::exists(still)) << log;
+    const std::vector<unsigned char> png = readBytes(still);
+    lv::image::RgbImage picture;
+    std::string error;
+    ASSERT_TRUE(lv::image::decodeRgb(png.data(), png.size(), &picture, &error)) << error;
+    EXPECT_EQ(picture.width, 320);
+    EXPECT_EQ(picture.height, 180);
+    double sum = 0.0;
+    for (uint8_t v : picture.pixels) {
+        sum += v;
     }
-    ASSERT_EQ(stills.size(), 1u) << log;
-    EXPECT_EQ(stills[0].extension(), ".png");
-    EXPECT_GT(fs::file_size(stills[0]), 100u);
+    const double mean = sum / static_cast<double>(picture.pixels.size());
+    EXPECT_GT(mean, 30.0) << "the still is dark (mean level " << mean << "): " << still;
 }
 
 }  // namespace

@@ -195,7 +195,9 @@ TEST_F(ShowWindow, ClosedWhilePlayingWindowedAndMutedEndsWithZero) {
     // Tab from OK to Cancel to "Windowed", check it, then Return presses OK.
     const std::string window = startShow("Tab Tab space Return");
     ASSERT_FALSE(window.empty());
-    std::this_thread::sleep_for(3s);  // past the loading, into the main loop
+    // Past the loading (about 2 s in the asan build on a busy machine), into the main loop. Nothing
+    // the show does can be seen from outside to tell the two apart, so the wait is generous.
+    std::this_thread::sleep_for(5s);
     xvfb_.xdotool("key --window " + window + " m");
     std::this_thread::sleep_for(500ms);
     ASSERT_TRUE(show_.running()) << "the show ended before it was closed";
