@@ -29,8 +29,13 @@ bool enterFullscreen(SDL_Window* window, const WindowDeviceParams& params, std::
         }
         return false;
     }
-    // The window takes the mode's size too, so that a window system that does not resize
-    // full-screen windows by itself (no window manager) still shows the whole picture.
+    // The window takes the mode's size and the display's corner too, so that a window system
+    // that neither resizes nor moves full-screen windows by itself (no window manager) still
+    // shows the whole picture: the window was placed for its frame, which nobody draws there.
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+        SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    }
     SDL_SetWindowSize(window, mode.w, mode.h);
     if (SDL_SetWindowDisplayMode(window, &mode) != 0 ||
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {

@@ -36,6 +36,11 @@ struct State {
     int quitCode = 0;
     int cursorCount = 0;
     Window* lastShown = nullptr;  // where keys go when the window system names no window
+    // Native windows of destroyed windows, hidden and released at quit(). A GL context made
+    // on a window lives only as long as that window: SDL unbinds it when the window goes, and
+    // the device, which the show releases later at shutdown, would then call GL without a
+    // context. Keeping the native window until quit() lets the device outlive the window.
+    std::vector<SDL_Window*> retired;
 };
 
 State& state() {
@@ -223,6 +228,10 @@ void quit() {
         SDL_DestroyWindow(window->sdl);
     }
     s.windows.clear();
+    for (SDL_Window* sdl : s.retired) {
+        SDL_DestroyWindow(sdl);
+    }
+    s.retired.clear();
     s.queue.clear();
     s.lastShown = nullptr;
     // The connection to the display stays open until the process ends: closing it unloads the
@@ -299,7 +308,9 @@ void destroyWindow(Window* window) {
     }
     // Messages still queued for it would reach a window that is gone.
     std::erase_if(s.queue, [window](const QueuedMessage& m) { return m.window == window; });
-    SDL_DestroyWindow(window->sdl);
+    // Gone for the viewer and for the program; the native window waits for quit().
+    SDL_HideWindow(window->sdl);
+    s.retired.push_back(window->sdl);
     std::erase_if(s.windows,
                   [window](const std::unique_ptr<Window>& w) { return w.get() == window; });
 }

@@ -125,7 +125,9 @@ Rect adjustWindowRect(const Rect& client, uint32_t style);
 // adjustWindowRect gives it. nullptr when the class is unknown or the window system refuses.
 Window* createWindow(const std::string& className, const std::string& title, uint32_t style,
                      int32_t x, int32_t y, int32_t width, int32_t height);
-// Sends MsgDestroy to the window's procedure, then destroys the window.
+// Sends MsgDestroy to the window's procedure, then destroys the window: it disappears from the
+// screen and isWindow() is false from then on. A device made on it stays usable until it is
+// released: the native window is kept, hidden, until quit(), which must come after the devices.
 void destroyWindow(Window* window);
 bool isWindow(const Window* window);
 Rect clientRect(const Window* window);  // (0, 0, client width, client height)
