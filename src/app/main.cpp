@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
     demoSettings = DemoSettings{};
     registerMainWindowClass();
 
-    // Cancel ends the show before anything is made; a dialog that could not open at all (-1)
-    // goes on with the defaults.
+    // A command line that chooses replaces the dialog. In the dialog, Cancel ends the show
+    // before anything is made; a dialog that could not open at all (-1) goes on with the
+    // defaults.
     if (line.skipsDialog()) {
         const lv::os::Size desktop = lv::os::desktopSize();
         demoSettings = settingsFromCommandLine(line, DisplaySize{desktop.width, desktop.height});

@@ -6,7 +6,6 @@
 
 #include "app/command_line.h"
 #include "app/fatal.h"
-
 #include "audio/music_player.h"
 #include "audio/pattern_sync.h"
 #include "render/graphics_device.h"
