@@ -1,4 +1,9 @@
-// The show's entry: settings, window and device, loading, the main loop, shutdown.
+// The show's entry: command line, settings, window and device, loading, the main loop, shutdown.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "app/command_line.h"
 #include "app/demo_settings.h"
 #include "app/fatal.h"
 #include "app/main_window.h"
@@ -12,15 +17,48 @@
 #include "platform/os/system.h"
 #include "platform/os/window.h"
 #include "render/graphics_device.h"
+#include "resources/resource_pack.h"
 
-int main() {
+namespace {
+
+[[noreturn]] void badCommandLine(const std::string& reason) {
+    std::fprintf(stderr, "lumenvale: %s (lumenvale --help lists the options)\n", reason.c_str());
+    fatalExit(2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    std::string error;
+    if (!parseCommandLine(argc, argv, &line, &error))
+        badCommandLine(error);
+    if (line.help) {
+        std::fputs(commandLineUsage(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("lumenvale %s\n", kShowVersion);
+        return 0;
+    }
+    if (!line.packFile.empty()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(line.packFile, ec))
+            badCommandLine("--pack " + line.packFile + ": no such file");
+        ResourcePack::overridePath = line.packFile;
+    }
+
     baseDirectory = makeBaseDirectory(lv::os::currentDirectory());
     demoSettings = DemoSettings{};
     registerMainWindowClass();
 
-    // Cancel ends the show before anything is made; a dialog that could not open at all (-1)
-    // goes on with the defaults.
-    if (lv::os::dialogBox(setupDialogTemplate(), &setupDialogProcedure) == 0) {
+    // A command line that chooses replaces the dialog. In the dialog, Cancel ends the show
+    // before anything is made; a dialog that could not open at all (-1) goes on with the
+    // defaults.
+    if (line.skipsDialog()) {
+        const lv::os::Size desktop = lv::os::desktopSize();
+        demoSettings = settingsFromCommandLine(line, DisplaySize{desktop.width, desktop.height});
+    } else if (lv::os::dialogBox(setupDialogTemplate(), &setupDialogProcedure) == 0) {
         lv::os::unregisterClass(kWindowClassName);
         lv::os::quit();
         return 0;
@@ -42,9 +80,11 @@ int main() {
     device->clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth, 0xFF000000u, 1.0f, 0);
     device->present();
 
-    runStartupSequence();
+    const uint32_t startMs = runStartupSequence(StartupOptions{}, line.start);
 
-    const uint32_t loopStart = lv::os::timeGetTime();
+    // With music off the clock is the timer since the loop began: a start position moves that
+    // beginning back, so the first frame's show time is the position's.
+    const uint32_t loopStart = lv::os::timeGetTime() - startMs;
     MusicPlayer* player = MusicPlayer::instance();
     PatternSync::instance();
     player->unmute();

@@ -1,7 +1,11 @@
 #include "app/startup.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
+#include "app/command_line.h"
+#include "app/fatal.h"
 #include "audio/music_player.h"
 #include "audio/pattern_sync.h"
 #include "render/graphics_device.h"
@@ -10,7 +14,7 @@
 #include "timeline/effect.h"
 #include "timeline/show.h"
 
-void runStartupSequence(const StartupOptions& options) {
+uint32_t runStartupSequence(const StartupOptions& options, std::optional<SongPosition> start) {
     // The loading screen is the pack's first request: the whole pack is read and decoded here.
     std::unique_ptr<LoadingScreen> loading;
     if (options.loadingScreen) {
@@ -18,6 +22,17 @@ void runStartupSequence(const StartupOptions& options) {
         loading->advance();
     }
     assembleShow(loading.get());
+    uint32_t startMs = 0;
+    if (start) {
+        // The pattern data is known only now; a bad row is still the command line's fault.
+        std::string error;
+        if (!checkStartPosition(*PatternSync::instance(), *start, &error)) {
+            std::fprintf(stderr, "lumenvale: %s\n", error.c_str());
+            fatalExit(2);
+        }
+        startMs = static_cast<uint32_t>(PatternSync::instance()->songPositionToMs(*start));
+        MusicPlayer::instance()->startMs = startMs;
+    }
     if (options.music)
         MusicPlayer::instance()->load();
     if (loading)
@@ -26,6 +41,7 @@ void runStartupSequence(const StartupOptions& options) {
     loading.reset();
     if (options.music)
         MusicPlayer::instance()->play();
+    return startMs;
 }
 
 void runShutdown() {

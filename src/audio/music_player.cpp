@@ -84,6 +84,7 @@ void MusicPlayer::loadFrom(const void* data, uint32_t size) {
         return;
     lv::sound::StreamInfo info;
     info.length = size;
+    info.startMs = startMs;
     check(calls->systemCreateStream(system, data, info, &sound));
 }
 

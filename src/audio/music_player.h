@@ -59,4 +59,5 @@ public:
     uint32_t version = 0;
     bool muted = false;
     uint32_t lastPositionMs = 0;  // ms; answered when the position query reports a lost channel
+    uint32_t startMs = 0;         // ms of the track where play() starts it (set before load())
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "app/demo_settings.h"
@@ -16,8 +17,6 @@
 namespace {
 
 using namespace lv::pack;
-
-constexpr const char* kPackFileName = "lumenvale.salad";
 
 ResourcePack* thePack = nullptr;
 
@@ -114,10 +113,66 @@ private:
 
 }  // namespace
 
-ResourcePack* ResourcePack::instance() {
-    if (thePack == nullptr) {
-        thePack = new ResourcePack(baseDirectory + kPackFileName);
+std::string ResourcePack::overridePath;
+
+std::vector<std::string> packSearchPaths(const std::vector<std::string>& folders) {
+    std::vector<std::string> paths;
+    for (const std::string& folder : folders) {
+        if (folder.empty())
+            continue;
+        const std::string path = folder + kPackFileName;
+        if (std::find(paths.begin(), paths.end(), path) == paths.end())
+            paths.push_back(path);
     }
+    return paths;
+}
+
+std::string firstExistingFile(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error))
+            return path;
+    }
+    return std::string();
+}
+
+std::string packNotFoundMessage(const std::vector<std::string>& paths) {
+    std::string text = std::string("Resource file \"") + kPackFileName + "\" not found; looked for";
+    for (size_t i = 0; i < paths.size(); ++i) text += (i == 0 ? " " : ", ") + paths[i];
+    return text;
+}
+
+std::vector<std::string> ResourcePack::searchFolders() {
+    auto withSeparator = [](std::string folder) {
+        if (!folder.empty() && folder.back() != '/')
+            folder += '/';
+        return folder;
+    };
+#ifdef LV_DATA_DIR
+    const std::string dataFolder = LV_DATA_DIR;
+#else
+    const std::string dataFolder;
+#endif
+    return {baseDirectory, withSeparator(lv::os::executableDirectory()), withSeparator(dataFolder)};
+}
+
+ResourcePack* ResourcePack::instance() {
+    if (thePack != nullptr)
+        return thePack;
+    if (!overridePath.empty()) {
+        thePack = new ResourcePack(overridePath);
+        return thePack;
+    }
+    const std::vector<std::string> paths = packSearchPaths(searchFolders());
+    const std::string found = firstExistingFile(paths);
+    if (found.empty()) {
+        // As with a file that cannot be opened: the show goes on without entries, and the
+        // first lookup ends it with its own box.
+        lv::os::messageBox(packNotFoundMessage(paths), "ERROR", lv::os::MessageBoxIconError);
+        thePack = new ResourcePack();
+        return thePack;
+    }
+    thePack = new ResourcePack(found);
     return thePack;
 }
 

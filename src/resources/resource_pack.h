@@ -1,5 +1,9 @@
-// The resource pack: every asset of the show, read once from "lumenvale.salad" in the base
-// directory and kept in memory until shutdown. File layout: resources/pack_format.h.
+// The resource pack: every asset of the show, read once from "lumenvale.salad" and kept in
+// memory until shutdown. File layout: resources/pack_format.h.
+//
+// Where the pack is looked for, in order: the base directory (the working directory), the
+// folder of the running executable, the installed data folder; the first that holds the file
+// is read. A file named on the command line (ResourcePack::overridePath) is read instead.
 #pragma once
 
 #include <cstdint>
@@ -13,16 +17,36 @@ struct PackEntry {
     uint8_t used;   // 0 after loading, 1 once a lookup returned the entry
 };
 
+// The pack's file name in every folder it is looked for in.
+constexpr const char* kPackFileName = "lumenvale.salad";
+
+// The files the search tries, in order, each folder once: `folders` end in a separator or are
+// empty (skipped).
+std::vector<std::string> packSearchPaths(const std::vector<std::string>& folders);
+// The first of `paths` that is a regular file; empty when none is.
+std::string firstExistingFile(const std::vector<std::string>& paths);
+// The message for a pack found in none of `paths`.
+std::string packNotFoundMessage(const std::vector<std::string>& paths);
+
 class ResourcePack {
 public:
-    // The pack, read from baseDirectory + "lumenvale.salad" on the first request.
+    // The pack, read on the first request from overridePath or the first place of the search.
+    // Found nowhere: a message box names every place looked, the pack stays empty, and the
+    // first lookup then ends the show.
     static ResourcePack* instance();
+    // The search's folders for this process: baseDirectory, the executable's folder, the
+    // installed data folder.
+    static std::vector<std::string> searchFolders();
+    // A pack file to read instead of searching (the show's --pack); empty = search.
+    static std::string overridePath;
     // Frees the pack made by instance() (shutdown).
     static void destroy();
 
     // Reads and decodes the pack at `path`. A missing file shows its message box and leaves
     // the pack empty; a damaged file shows a message box naming what is wrong and exits -1.
     explicit ResourcePack(const std::string& path);
+    // A pack with no entries (no file was found).
+    ResourcePack() = default;
     ~ResourcePack();
     ResourcePack(const ResourcePack&) = delete;
     ResourcePack& operator=(const ResourcePack&) = delete;

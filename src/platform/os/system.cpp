@@ -90,4 +90,13 @@ std::string currentDirectory() {
     return text;
 }
 
+std::string executableDirectory() {
+    std::error_code error;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !exe.has_parent_path()) {
+        return std::string();
+    }
+    return exe.parent_path().string();
+}
+
 }  // namespace lv::os

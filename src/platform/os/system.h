@@ -1,5 +1,5 @@
 // platform/os: system services the show uses everywhere: message boxes, the millisecond timer,
-// sleep, the current directory.
+// sleep, the current directory, the running executable's folder.
 //
 // Message boxes are shown as an SDL message box where a display exists and are always also
 // written to standard error; where there is no display they never block.
@@ -28,5 +28,9 @@ void sleep(uint32_t milliseconds);
 
 // The process's current working directory, without a trailing separator unless it is the root.
 std::string currentDirectory();
+
+// The folder of the running executable (from /proc/self/exe, links resolved), without a trailing
+// separator; empty when the system does not say.
+std::string executableDirectory();
 
 }  // namespace lv::os

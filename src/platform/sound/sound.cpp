@@ -14,6 +14,7 @@
 #include "platform/sound/sound.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -148,9 +149,23 @@ public:
     int rate() const { return rate_; }
     int channels() const { return channels_; }
 
+    // Moves the decoding position to `frame` from the stream's start; a frame at or past the
+    // end leaves nothing to decode.
+    void seekFrame(int64_t frame) {
+        const ogg_int64_t total = ov_pcm_total(&file_, -1);
+        if (total >= 0 && frame >= total) {
+            atEnd_ = true;
+            return;
+        }
+        if (frame > 0 && ov_pcm_seek(&file_, frame) != 0)
+            atEnd_ = true;
+    }
+
     // Interleaved native-endian 16-bit samples, whole frames (libvorbisfile hands out whole
     // frames); 0 at the end of the stream or on damage past the point of recovery.
     size_t read(int16_t* destination, size_t maxSamples) {
+        if (atEnd_)
+            return 0;
         const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(channels_);
         const int wantBytes =
             static_cast<int>((maxSamples * sizeof(int16_t)) / frameBytes * frameBytes);
@@ -171,6 +186,7 @@ private:
     OggVorbis_File file_{};
     MemorySource source_;
     bool open_ = false;
+    bool atEnd_ = false;
     int rate_ = 0;
     int channels_ = 0;
 };
@@ -203,6 +219,9 @@ struct SoundObject {
     std::vector<uint8_t> bytes;  // our own copy of the caller's data
     int rate = 0;
     int channels = 0;
+    // Where its channels start: the first frame at or after the requested ms, so that the
+    // position, converted back to ms, starts exactly there.
+    int64_t startFrame = 0;
 };
 
 // 16384 frames: about a third of a second at 44.1 kHz, far ahead of any device period.
@@ -217,6 +236,7 @@ struct ChannelObject {
           sound(soundHandle),
           rate(source->rate),
           channels(source->channels),
+          startFrame(source->startFrame),
           ring(kRingFrames * static_cast<size_t>(source->channels)) {}
     ~ChannelObject() { stop(); }
 
@@ -275,7 +295,7 @@ struct ChannelObject {
         return now >= handed;
     }
 
-    uint32_t positionMs() { return static_cast<uint32_t>(heardNow() * 1000 / rate); }
+    uint32_t positionMs() { return static_cast<uint32_t>((startFrame + heardNow()) * 1000 / rate); }
 
     void stop() {
         {
@@ -299,7 +319,8 @@ struct ChannelObject {
     SystemHandle system = 0;
     int rate = 0;
     int channels = 0;
-    OggDecoder decoder;  // main thread until the decoder thread starts, then that thread's
+    int64_t startFrame = 0;  // frames of the stream skipped before the first one played
+    OggDecoder decoder;      // main thread until the decoder thread starts, then that thread's
     SampleRing ring;
 
     std::atomic<bool> muted{false};
@@ -343,6 +364,26 @@ Registry& registry() {
     // Never destroyed: channel threads may still run while the process exits.
     static Registry* instance = new Registry;
     return *instance;
+}
+
+// ALSA writes its own lines to standard error when there is no sound card (one for every
+// configuration step that fails, several per device SDL tries). The layer already says in one
+// line what that means for the show, so ALSA's handler is replaced by one that keeps quiet. The
+// library is looked up at run time: SDL may load it itself, or not use it at all.
+extern "C" void quietAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsaOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!alsa)
+            return;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        // The library stays loaded: the handler must outlive every later use of it.
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+            set(quietAlsaError);
+    });
 }
 
 void tellSilentOnce() {
@@ -541,6 +582,7 @@ Result systemInit(SystemHandle system, int maxChannels) {
     object->initialized = true;
     // SDL's dummy driver does not keep real time; where it is all there is, the silent output
     // (which does) takes its place.
+    silenceAlsaOnce();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         const char* driver = SDL_GetCurrentAudioDriver();
         if (driver && std::strcmp(driver, "dummy") == 0) {
@@ -574,6 +616,7 @@ Result systemCreateStream(SystemHandle system, const void* data, const StreamInf
     }
     soundObject->rate = probe.rate();
     soundObject->channels = probe.channels();
+    soundObject->startFrame = (static_cast<int64_t>(info.startMs) * soundObject->rate + 999) / 1000;
     const SoundHandle handle = r.nextHandle++;
     r.sounds[handle] = std::move(soundObject);
     *sound = handle;
@@ -616,6 +659,7 @@ Result systemPlaySound(SystemHandle system, SoundHandle sound, bool paused,
     const std::vector<uint8_t>& bytes = playing->source->bytes;
     if (playing->decoder.open(bytes.data(), bytes.size()) != 0)
         return Result::Format;
+    playing->decoder.seekFrame(playing->startFrame);
     prefill(playing.get());
     try {
         ChannelObject* raw = playing.get();

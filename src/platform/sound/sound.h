@@ -3,15 +3,18 @@
 // Supports:
 //  - create / version / init(channels) / close / release of the system;
 //  - a stream created from memory (the layer keeps its own copy; the length comes from the
-//    StreamInfo record), released by its owner;
-//  - play on a free channel; a channel's playing state, position in ms (what the listener has
-//    heard, moving smoothly and never backwards) and mute (silences, keeps the position moving);
+//    StreamInfo record), released by its owner; StreamInfo can name where in the track its
+//    channels start (a start past the end plays nothing and finishes at once);
+//  - play on a free channel; a channel's playing state, position in ms from the track's start
+//    (the start point plus what the listener has heard, moving smoothly and never backwards)
+//    and mute (silences, keeps the position moving);
 //  - update (cheap; the audio thread does the work);
 //  - a finished stream's channel handle becomes invalid: isPlaying then answers
 //    Result::InvalidHandle with playing = false.
 //
 // Output is SDL2 audio at the stream's rate. Where no audio device opens, a silent output
-// consumes the stream on a steady clock at the stream's rate (said once on standard error).
+// consumes the stream on a steady clock at the stream's rate (said in one line on standard
+// error; the audio libraries' own complaints about the missing device are kept quiet).
 // Decoding runs on the audio thread into a small ring buffer; the main thread shares only the
 // position, the playing state and the mute flag with it.
 #pragma once
@@ -42,6 +45,7 @@ constexpr uint32_t kVersion = 0x00041300;
 struct StreamInfo {
     uint32_t size = sizeof(StreamInfo);  // the record's own size
     uint32_t length = 0;                 // bytes of the data handed to createStream
+    uint32_t startMs = 0;                // ms of the track where a channel of it starts playing
 };
 
 // Handles are small integers; 0 is none.

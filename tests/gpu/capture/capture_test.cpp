@@ -377,7 +377,7 @@ TEST(CaptureCommandLine, BadOptionsAndMissingPack) {
     }
     fs::remove(errFile);
     EXPECT_EQ(runCapture("--help > /dev/null"), 0);
-    // A folder without a pack: the show's own messages, exit code -1 (255).
+    // A working directory without a pack: the one beside the program is read, as the show does.
     const fs::path empty =
         fs::temp_directory_path() / ("lumenvale-nopack-" + std::to_string(getpid()));
     fs::create_directories(empty);
@@ -385,11 +385,14 @@ TEST(CaptureCommandLine, BadOptionsAndMissingPack) {
                                 "/lumenvale-capture' --size 160x90 --at 0 --out-dir x 2> err.txt";
     const int status = std::system(command.c_str());
     const std::vector<uint8_t> err = readFile(empty / "err.txt");
+    int pictures = 0;
+    std::error_code ec;
+    for (const auto& file : fs::directory_iterator(empty / "x", ec))
+        pictures += file.path().extension() == ".png" ? 1 : 0;
     fs::remove_all(empty);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
-    const std::string text(err.begin(), err.end());
-    EXPECT_NE(text.find("lumenvale.salad\" not found"), std::string::npos) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << std::string(err.begin(), err.end());
+    EXPECT_EQ(pictures, 1);
 }
 
 }  // namespace

@@ -26,11 +26,12 @@ double msSince(SteadyClock::time_point start) {
 
 // One initialised system with one stream, released at the end of the test.
 struct Player {
-    explicit Player(const std::vector<uint8_t>& ogg) {
+    explicit Player(const std::vector<uint8_t>& ogg, uint32_t startMs = 0) {
         EXPECT_EQ(lv::sound::systemCreate(&system), Result::Ok);
         EXPECT_EQ(lv::sound::systemInit(system, 1), Result::Ok);
         lv::sound::StreamInfo info;
         info.length = static_cast<uint32_t>(ogg.size());
+        info.startMs = startMs;
         EXPECT_EQ(lv::sound::systemCreateStream(system, ogg.data(), info, &sound), Result::Ok);
     }
     ~Player() {
@@ -137,13 +138,13 @@ TEST(SoundSilentOutput, StreamEndStopsTheChannelAndInvalidatesItsHandle) {
 // Plays the clip through SDL's disk driver (which writes what the device is given to a file
 // and keeps real time) and returns the written samples.
 std::vector<int16_t> playThroughDiskDriver(const lv::test::OggClip& clip, double muteFromMs,
-                                           double muteToMs) {
+                                           double muteToMs, uint32_t startMs = 0) {
     const auto file = std::filesystem::temp_directory_path() /
                       ("lv-sound-disk-" + std::to_string(::getpid()) + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     {
-        Player player(clip.ogg);
+        Player player(clip.ogg, startMs);
         EXPECT_EQ(lv::sound::systemPlaySound(player.system, player.sound, false, &player.channel),
                   Result::Ok);
         const auto start = SteadyClock::now();
@@ -203,6 +204,66 @@ TEST(SoundDiskDriver, WrittenSamplesEqualTheDecode) {
     EXPECT_EQ(mismatches, 0u);
     // After the stream, the device only gets silence.
     for (size_t i = reference.size(); i < written.size(); ++i) ASSERT_EQ(written[i], 0);
+}
+
+TEST(SoundDiskDriver, AStartPointSkipsExactlyTheFramesBeforeIt) {
+    const lv::test::OggClip clip = lv::test::makeOggClip(1.0);
+    ASSERT_EQ(clip.error, "");
+    // 44.1 frames a millisecond: 333 ms is no whole number of frames, so the start rounds up.
+    const uint32_t startMs = 333;
+    const size_t startFrame = (size_t{startMs} * clip.rate + 999) / 1000;
+    const std::vector<int16_t> tail(
+        clip.reference.begin() + static_cast<long>(startFrame * clip.channels),
+        clip.reference.end());
+    const std::vector<int16_t> written =
+        fromFirstSound(playThroughDiskDriver(clip, 1e9, 1e9, startMs), clip.channels);
+    ASSERT_GE(written.size(), tail.size());
+    size_t mismatches = 0;
+    for (size_t i = 0; i < tail.size(); ++i) mismatches += written[i] != tail[i];
+    EXPECT_EQ(mismatches, 0u);
+}
+
+TEST(SoundSilentOutput, PositionCountsFromTheStartPointAndAStartPastTheEndFinishes) {
+    useSilentOutput();
+    const lv::test::OggClip clip = lv::test::makeOggClip(1.0);
+    ASSERT_EQ(clip.error, "");
+    {
+        Player player(clip.ogg, 700);
+        ASSERT_EQ(lv::sound::systemPlaySound(player.system, player.sound, false, &player.channel),
+                  Result::Ok);
+        uint32_t first = 0;
+        ASSERT_EQ(lv::sound::channelGetPosition(player.channel, &first), Result::Ok);
+        EXPECT_GE(first, 700u);
+        EXPECT_LE(first, 760u);
+        // The 300 ms after the start point are all that is left to hear.
+        const auto start = SteadyClock::now();
+        bool playing = true;
+        uint32_t last = first;
+        while (playing && msSince(start) < 3000.0) {
+            lv::sound::systemUpdate(player.system);
+            lv::sound::channelIsPlaying(player.channel, &playing);
+            if (playing)
+                lv::sound::channelGetPosition(player.channel, &last);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_FALSE(playing);
+        EXPECT_NEAR(msSince(start), 300.0, 150.0);
+        EXPECT_NEAR(last, 1000.0, 25.0);
+    }
+    {
+        Player player(clip.ogg, 5000);
+        ASSERT_EQ(lv::sound::systemPlaySound(player.system, player.sound, false, &player.channel),
+                  Result::Ok);
+        const auto start = SteadyClock::now();
+        bool playing = true;
+        while (playing && msSince(start) < 1000.0) {
+            lv::sound::systemUpdate(player.system);
+            lv::sound::channelIsPlaying(player.channel, &playing);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_FALSE(playing);
+        EXPECT_LT(msSince(start), 200.0);
+    }
 }
 
 TEST(SoundDiskDriver, MutedStretchIsZeroAndTheRestIsUnmoved) {

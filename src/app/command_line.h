@@ -1,0 +1,53 @@
+// The show's command line. With no arguments the show starts as it always has: the setup
+// dialog first, the pack found by the search (resources/resource_pack.h).
+//
+// Any of --mode, --windowed, --fullscreen, --no-music and --start skips the dialog; what they
+// do not say takes its default: the desktop's size, full screen, music on, from the start.
+// --pack only names the pack and leaves the dialog in place. --opt=value is --opt value.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/demo_settings.h"
+#include "audio/pattern_sync.h"
+
+constexpr const char* kShowVersion = "1.0.0";
+
+struct DisplaySize {
+    int32_t width = 0;   // pixels
+    int32_t height = 0;  // pixels
+};
+
+// The sizes --mode accepts, pixels.
+constexpr int32_t kMinModeSide = 16;
+constexpr int32_t kMaxModeSide = 16384;
+
+struct CommandLine {
+    bool help = false;
+    bool version = false;
+    bool windowed = false;
+    bool fullscreen = false;
+    bool noMusic = false;
+    std::optional<DisplaySize> mode;
+    std::string packFile;  // empty = search
+    std::optional<SongPosition> start;
+
+    // Whether the choices come from here instead of the setup dialog.
+    bool skipsDialog() const;
+};
+
+// Parses argv[1..]. false with a one-line reason in `error` (no trailing newline).
+bool parseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error);
+
+// The settings a dialog-less start uses: the line's choices, the defaults for the rest. A
+// desktop of unknown size (0 x 0) leaves the record's own default size.
+DemoSettings settingsFromCommandLine(const CommandLine& line, DisplaySize desktop);
+
+// A --start position the song has: the order's pattern must have the row. false with the
+// reason in `error`.
+bool checkStartPosition(const PatternSync& sync, SongPosition start, std::string* error);
+
+// --help's text.
+const char* commandLineUsage();

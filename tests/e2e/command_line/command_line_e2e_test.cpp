@@ -1,0 +1,102 @@
+// The show started by its command line, from a working directory that holds no pack.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "../support/xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Ran {
+    int code = -1;
+    std::string out;
+    std::string err;
+    double seconds = 0.0;
+};
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int lineCount(const std::string& text) {
+    int lines = 0;
+    for (char c : text) lines += c == '\n' ? 1 : 0;
+    return lines;
+}
+
+// Runs the show with `args` in a fresh empty folder, with `display` (empty: none).
+Ran runShow(const std::string& args, const std::string& display) {
+    const fs::path dir =
+        fs::temp_directory_path() / ("lv-cli-e2e-" + std::to_string(::getpid()) + "-" +
+                                     std::to_string(Clock::now().time_since_epoch().count()));
+    fs::create_directories(dir);
+    const std::string command = "cd '" + dir.string() + "' && DISPLAY='" + display +
+                                "' WAYLAND_DISPLAY= timeout 300 '" LV_BINARY_DIR "/lumenvale' " +
+                                args + " > out.txt 2> err.txt";
+    const auto start = Clock::now();
+    const int status = std::system(command.c_str());
+    Ran ran;
+    ran.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.out = readText(dir / "out.txt");
+    ran.err = readText(dir / "err.txt");
+    fs::remove_all(dir);
+    return ran;
+}
+
+TEST(ShowCommandLine, RefusalsAreOneLineAndExitTwo) {
+    for (const char* args : {"--bogus", "--mode 1280", "--start 70", "--windowed --fullscreen",
+                             "--pack /no/such.salad", "stray"}) {
+        SCOPED_TRACE(args);
+        const Ran ran = runShow(args, "");
+        EXPECT_EQ(ran.code, 2);
+        EXPECT_EQ(lineCount(ran.err), 1) << ran.err;
+        EXPECT_EQ(ran.err.rfind("lumenvale: ", 0), 0u) << ran.err;
+        EXPECT_EQ(ran.out, "");
+    }
+}
+
+TEST(ShowCommandLine, HelpAndVersionPrintAndExitZero) {
+    const Ran help = runShow("--help", "");
+    EXPECT_EQ(help.code, 0);
+    for (const char* option : {"--mode WxH", "--windowed", "--fullscreen", "--no-music",
+                               "--start ORDER[:ROW]", "--pack FILE", "--version", "Exit codes"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    const Ran version = runShow("--version", "");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("lumenvale ", 0), 0u) << version.out;
+}
+
+// Order 65 is the song's last: started there, the show skips the dialog, finds the pack beside
+// the program, plays the track's last seconds and ends with it, minutes before a show from the
+// start would. No sound card is at most the sound layer's one line.
+TEST(ShowCommandLine, ALateStartSkipsTheDialogAndEndsWithTheTrack) {
+    if (!lv::e2e::haveCommand("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    lv::e2e::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.start(1280, 720));
+    for (const char* args : {"--windowed --mode 320x180 --start 65",
+                             "--windowed --mode=320x180 --no-music --start=65:32"}) {
+        SCOPED_TRACE(args);
+        const Ran ran = runShow(args, xvfb.display());
+        EXPECT_EQ(ran.code, 0) << ran.err;
+        EXPECT_LE(lineCount(ran.err), 1) << ran.err;
+        EXPECT_EQ(ran.out, "");
+        // From the start the music alone lasts over four minutes.
+        EXPECT_LT(ran.seconds, 150.0);
+    }
+}
+
+}  // namespace
