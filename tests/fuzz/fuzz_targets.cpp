@@ -8,7 +8,9 @@
 
 #include "audio/pattern_data_format.h"
 #include "audio/pattern_sync.h"
+#include "platform/fx/effect.h"
 #include "platform/fx/effect_parser.h"
+#include "platform/gpu/device.h"
 #include "platform/image/image.h"
 #include "platform/mesh/mesh.h"
 #include "platform/sound/sound.h"
@@ -70,6 +72,24 @@ void effectParser(const uint8_t* data, size_t size) {
                                    &source, &error);
 }
 
+// Sources the parser accepts, compiled to GLSL and linked on one headless device (made at the
+// first such input, so inputs the parser refuses never need a GPU).
+void effectCompiler(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    lv::fx::ast::EffectSource source;
+    lv::fx::ast::ParseError parseError;
+    if (!lv::fx::ast::parseEffect(text, &source, &parseError))
+        return;
+    static std::unique_ptr<lv::gpu::Device> device = [] {
+        std::string error;
+        return lv::gpu::Device::createHeadless(64, 64, &error);
+    }();
+    if (!device)
+        __builtin_trap();
+    std::string error;
+    (void)lv::fx::Effect::create(*device, data, size, "fuzz.fx", &error);
+}
+
 void xReader(const uint8_t* data, size_t size) {
     std::vector<lv::mesh::Material> materials;
     std::string error;
@@ -102,8 +122,10 @@ void picture(const uint8_t* data, size_t size) {
 }  // namespace
 
 const Target kTargets[] = {
-    {"pack", packReader}, {"pattern", patternData}, {"effect", effectParser},
-    {"x", xReader},       {"ogg", oggDecoder},      {"picture", picture},
+    {"pack", packReader},     {"pattern", patternData},
+    {"effect", effectParser}, {"effect_compiler", effectCompiler},
+    {"x", xReader},           {"ogg", oggDecoder},
+    {"picture", picture},
 };
 const size_t kTargetCount = sizeof kTargets / sizeof kTargets[0];
 
