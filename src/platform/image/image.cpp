@@ -59,6 +59,19 @@ std::unique_ptr<gpu::Texture> createTextureFromFileInMemory(gpu::Device& device,
     if (!decode(data, size, 4, &pixels, &width, &height, error)) {
         return nullptr;
     }
+    // Past the device's limit GL would only raise an error per level: such a picture gets no
+    // texture, like one that does not decode.
+    gpu::gl::makeCurrent(device);
+    GLint limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    if (width > limit || height > limit) {
+        if (error) {
+            *error = "the " + std::to_string(width) + " x " + std::to_string(height) +
+                     " picture is larger than the device's texture limit of " +
+                     std::to_string(limit);
+        }
+        return nullptr;
+    }
     auto texture = device.createTexture(width, height, 0, gpu::Usage::Plain, gpu::Format::RGBA8);
     if (!texture) {
         if (error) {

@@ -12,9 +12,11 @@
 //  - drawSubset(k) draws subset k as a triangle list with whatever effect pass is active,
 //    through the device's buffers (it leaves its declaration, stream and indices set there).
 //
-// Limits (of the X importer underneath):
-//  - a mesh's material list should hold its materials inline; a reference by name to a
-//    top-level Material object is not resolved reliably;
+// Limits (of the X importer underneath, and of the check in front of it, x_check.h):
+//  - a file is refused, with a reason, when a count does not fit in the bytes that remain or
+//    an index is outside its table, and when it holds skinning, animation or vertex colours;
+//  - a mesh's material list must hold its materials inline: a reference by name to a
+//    top-level Material object is refused;
 //  - the X format has no ambient colour: `ambient` is loaded as (0, 0, 0, 0), specular and
 //    emissive alpha as 1;
 //  - materials are numbered frame by frame, depth first, a frame's own meshes before those of

@@ -13,6 +13,8 @@
 // is back to the file's, so a quad splits along the diagonal from its first corner.
 #include "platform/mesh/x_import.h"
 
+#include "platform/mesh/x_check.h"
+
 #include <assimp/material.h>
 #include <assimp/mesh.h>
 #include <assimp/postprocess.h>
@@ -21,6 +23,8 @@
 #include <algorithm>
 #include <assimp/Importer.hpp>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 namespace lv::mesh::detail {
 namespace {
@@ -65,6 +69,27 @@ Material convertMaterial(const aiMaterial* source) {
     return m;
 }
 
+struct VertexKey {
+    float f[8];
+    bool operator==(const VertexKey& o) const {
+        for (int i = 0; i < 8; ++i)
+            if (f[i] != o.f[i])
+                return false;
+        return true;
+    }
+};
+struct VertexKeyHash {
+    size_t operator()(const VertexKey& k) const {
+        uint64_t h = 1469598103934665603ull;
+        for (float value : k.f) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &value, 4);
+            h = (h ^ bits) * 1099511628211ull;
+        }
+        return static_cast<size_t>(h);
+    }
+};
+
 struct Walker {
     const aiScene* scene;
     MeshData* out;
@@ -102,9 +127,35 @@ struct Walker {
         if (m->HasTextureCoords(0))
             out->hasTexCoords = true;
 
+        // The importer gives every face corner its own vertex; corners with the same position,
+        // normal and texture coordinate become one vertex again, in order of first use. (An
+        // exact match in a hash map: the importer's own joining step searches all vertices at
+        // one position for each of them, which is quadratic when a file piles them up.)
         const size_t base = out->vertices.size();
-        out->vertices.reserve(base + m->mNumVertices);
+        std::vector<uint32_t> remap(m->mNumVertices);
+        std::unordered_map<VertexKey, uint32_t, VertexKeyHash> seen;
+        seen.reserve(m->mNumVertices);
         for (unsigned v = 0; v < m->mNumVertices; ++v) {
+            VertexKey key{};
+            auto put = [&](int i, float value) { key.f[i] = value + 0.0f; };  // -0 joins +0
+            put(0, m->mVertices[v].x);
+            put(1, m->mVertices[v].y);
+            put(2, m->mVertices[v].z);
+            if (m->HasNormals()) {
+                put(3, m->mNormals[v].x);
+                put(4, m->mNormals[v].y);
+                put(5, m->mNormals[v].z);
+            }
+            if (m->HasTextureCoords(0)) {
+                put(6, m->mTextureCoords[0][v].x);
+                put(7, m->mTextureCoords[0][v].y);
+            }
+            const auto [it, added] =
+                seen.try_emplace(key, static_cast<uint32_t>(out->vertices.size() - base));
+            remap[v] = it->second;
+            if (!added)
+                continue;
+
             Vertex vertex{};
             aiVector3D p = m->mVertices[v];
             if (!identity)
@@ -142,9 +193,9 @@ struct Walker {
                 if (face.mIndices[i] >= m->mNumVertices)
                     return fail("face index out of range");
             for (unsigned i = 1; i + 1 < face.mNumIndices; ++i) {
-                indices.push_back(static_cast<uint32_t>(base + face.mIndices[0]));
-                indices.push_back(static_cast<uint32_t>(base + face.mIndices[i]));
-                indices.push_back(static_cast<uint32_t>(base + face.mIndices[i + 1]));
+                indices.push_back(static_cast<uint32_t>(base + remap[face.mIndices[0]]));
+                indices.push_back(static_cast<uint32_t>(base + remap[face.mIndices[i]]));
+                indices.push_back(static_cast<uint32_t>(base + remap[face.mIndices[i + 1]]));
             }
         }
         return true;
@@ -172,8 +223,15 @@ bool importX(const void* data, size_t size, MeshData* out, std::vector<Material>
 
     Assimp::Importer importer;
     const unsigned flags = aiProcess_MakeLeftHanded | aiProcess_FlipUVs |
-                           aiProcess_FlipWindingOrder | aiProcess_JoinIdenticalVertices |
-                           aiProcess_ValidateDataStructure;
+                           aiProcess_FlipWindingOrder | aiProcess_ValidateDataStructure;
+    // Nothing reaches the importer that the gate has not read through first.
+    std::vector<char> plain;
+    if (!checkX(data, size, &plain, error))
+        return false;
+    if (!plain.empty()) {
+        data = plain.data();
+        size = plain.size();
+    }
     const aiScene* scene = importer.ReadFileFromMemory(data, size, flags, "x");
     if (scene == nullptr || scene->mRootNode == nullptr ||
         (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) != 0) {
