@@ -46,9 +46,9 @@ protected:
         delete shipmentMesh;
     }
     static std::vector<Part> parts() {
-        return {{"wall", tunnelMesh, 0, {tunnel::Wall}},
-                {"ribs", tunnelMesh, 1, {tunnel::Rib}},
-                {"light strips", tunnelMesh, 2, {tunnel::LightStrip}},
+        return {{"wall", tunnelMesh, tunnel::WallMaterial, {tunnel::Wall}},
+                {"ribs", tunnelMesh, tunnel::RibMaterial, {tunnel::Rib}},
+                {"light strips", tunnelMesh, tunnel::LightMaterial, {tunnel::LightStrip}},
                 {"container shell", shipmentMesh, 0, {tunnel::Shell, tunnel::CorrugatedSide}},
                 {"container frame", shipmentMesh, 1, {tunnel::Frame}}};
     }
@@ -117,10 +117,10 @@ TEST_F(TunnelMeshes, TheWallsAndRibsCoordinateAroundTheTubeIsTheAngleTheStripsGl
     for (const MeshBuilder::Face& f : m.faces()) {
         for (uint32_t i : {f.a, f.b, f.c}) {
             const XVec3 p = m.positions()[i];
-            if (f.material == 0) {
+            if (f.material == tunnel::WallMaterial) {
                 ASSERT_TRUE(sameTurn(m.uvs()[2 * i], turnOf(p))) << "wall vertex " << i;
                 ++wall;
-            } else if (f.material == 1) {
+            } else if (f.material == tunnel::RibMaterial) {
                 const float local = m.uvs()[2 * i + 1] - static_cast<float>(tunnel::Rib);
                 // The hoop's section centre is what runs around the tube; its vertices are
                 // off it by the section's radius, a few hundredths of a turn at most.
@@ -150,7 +150,7 @@ TEST_F(TunnelMeshes, TheWallFacesItsCentreLineAndTheFittingsStayInsideIt) {
         for (uint32_t i : {f.a, f.b, f.c}) {
             const XVec3 p = m.positions()[i];
             const float d = fromCentreLine(p);
-            if (f.material == 0) {
+            if (f.material == tunnel::WallMaterial) {
                 ASSERT_NEAR(d, kTubeRadius, 1e-4f);
                 // The camera rides inside: the wall's normals point back to the centre line.
                 const float theta = std::atan2(p.z, p.x);

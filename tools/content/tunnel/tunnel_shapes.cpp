@@ -63,12 +63,14 @@ void addInsideOut(MeshBuilder& mesh, const MeshBuilder& shape, uint32_t material
 
 MeshBuilder buildTunnel() {
     MeshBuilder mesh;
-    const uint32_t wallMaterial = mesh.addMaterial(
-        {"TunnelWall", {0.55f, 0.5f, 0.45f, 1.0f}, 24.0f, {0.6f, 0.6f, 0.6f}, {0, 0, 0}, ""});
+    // The scene draws the subsets in material order: the ribs and strips first, so the depth
+    // test spares the wall's shading behind them (most of the picture's overdraw).
     const uint32_t ribMaterial = mesh.addMaterial(
         {"TunnelRib", {0.35f, 0.33f, 0.32f, 1.0f}, 40.0f, {0.8f, 0.8f, 0.8f}, {0, 0, 0}, ""});
     const uint32_t lightMaterial = mesh.addMaterial(
         {"TunnelLight", {1.0f, 0.8f, 0.5f, 1.0f}, 1.0f, {0, 0, 0}, {1.0f, 0.8f, 0.5f}, ""});
+    const uint32_t wallMaterial = mesh.addMaterial(
+        {"TunnelWall", {0.55f, 0.5f, 0.45f, 1.0f}, 24.0f, {0.6f, 0.6f, 0.6f}, {0, 0, 0}, ""});
 
     // Wall: the tube swept once around the centre line, seen from inside. u runs around the
     // tube, v's local part once along the whole ring (tunnel.fx cuts it into panels).

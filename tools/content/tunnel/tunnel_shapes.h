@@ -6,6 +6,8 @@
 // (corrugated in the shader, same material as the shell). Every material is a closed solid.
 #pragma once
 
+#include <cstdint>
+
 #include "kit/mesh_builder.h"
 
 namespace tunnel {
@@ -13,7 +15,8 @@ namespace tunnel {
 // Surface kinds, as tunnel.fx reads them.
 enum Kind : int { Wall = 0, Rib = 1, LightStrip = 2, Shell = 3, Frame = 4, CorrugatedSide = 5 };
 
-// Materials in order: wall, rib, light.
+// Materials in order: rib, light, wall (the tunnel's draw order).
+enum TunnelMaterial : uint32_t { RibMaterial = 0, LightMaterial = 1, WallMaterial = 2 };
 MeshBuilder buildTunnel();
 // Materials in order: shell (its long sides of kind CorrugatedSide), frame.
 MeshBuilder buildShipment();
