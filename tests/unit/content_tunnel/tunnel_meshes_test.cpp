@@ -3,7 +3,10 @@
 // the wall facing the camera inside it, and the scene's camera and cargo clear of the wall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -29,7 +32,7 @@ struct Part {
     const char* name;
     const MeshBuilder* mesh;
     int material;
-    int kind;
+    std::vector<int> kinds;  // the surface kinds its faces may carry
 };
 
 class TunnelMeshes : public ::testing::Test {
@@ -43,11 +46,11 @@ protected:
         delete shipmentMesh;
     }
     static std::vector<Part> parts() {
-        return {{"wall", tunnelMesh, 0, tunnel::Wall},
-                {"ribs", tunnelMesh, 1, tunnel::Rib},
-                {"light strips", tunnelMesh, 2, tunnel::LightStrip},
-                {"container shell", shipmentMesh, 0, tunnel::Shell},
-                {"container frame", shipmentMesh, 1, tunnel::Frame}};
+        return {{"wall", tunnelMesh, tunnel::WallMaterial, {tunnel::Wall}},
+                {"ribs", tunnelMesh, tunnel::RibMaterial, {tunnel::Rib}},
+                {"light strips", tunnelMesh, tunnel::LightMaterial, {tunnel::LightStrip}},
+                {"container shell", shipmentMesh, 0, {tunnel::Shell, tunnel::CorrugatedSide}},
+                {"container frame", shipmentMesh, 1, {tunnel::Frame}}};
     }
     static MeshBuilder* tunnelMesh;
     static MeshBuilder* shipmentMesh;
@@ -68,20 +71,73 @@ TEST_F(TunnelMeshes, EachMaterialCarriesTheSurfaceKindTheEffectReads) {
     for (const Part& part : parts()) {
         SCOPED_TRACE(part.name);
         const MeshBuilder& m = *part.mesh;
-        std::vector<bool> used(m.vertexCount(), false);
+        std::vector<int> seen;
         for (const MeshBuilder::Face& f : m.faces()) {
-            if (static_cast<int>(f.material) == part.material)
-                used[f.a] = used[f.b] = used[f.c] = true;
-        }
-        for (size_t i = 0; i < used.size(); ++i) {
-            if (!used[i])
+            if (static_cast<int>(f.material) != part.material)
                 continue;
-            const float v = m.uvs()[2 * i + 1];
-            // The effect reads floor(v + 0.0005): the local part must stay clear of the next kind.
-            ASSERT_EQ(std::floor(v + 0.0005f), static_cast<float>(part.kind)) << "vertex " << i;
-            ASSERT_LT(v - part.kind, 0.9995f) << "vertex " << i;
+            // A face is one surface: its three corners carry the same kind.
+            const float va = m.uvs()[2 * f.a + 1];
+            const int kind = static_cast<int>(std::floor(va + 0.0005f));
+            for (uint32_t i : {f.a, f.b, f.c}) {
+                const float v = m.uvs()[2 * i + 1];
+                // The effect reads floor(v + 0.0005): the local part must stay clear of the
+                // next kind.
+                ASSERT_EQ(std::floor(v + 0.0005f), static_cast<float>(kind)) << "vertex " << i;
+                ASSERT_LT(v - kind, 0.9995f) << "vertex " << i;
+            }
+            ASSERT_NE(std::find(part.kinds.begin(), part.kinds.end(), kind), part.kinds.end())
+                << "kind " << kind;
+            if (std::find(seen.begin(), seen.end(), kind) == seen.end())
+                seen.push_back(kind);
+        }
+        EXPECT_EQ(seen.size(), part.kinds.size());
+    }
+}
+
+TEST_F(TunnelMeshes, TheWallsAndRibsCoordinateAroundTheTubeIsTheAngleTheStripsGlowAt) {
+    // tunnel.fx lights the wall and the ribs next to the strips from their coordinate around
+    // the tube (the wall's u, the ribs' local v) in turns from the outward side, upwards; the
+    // strips must sit at the turns it names.
+    const MeshBuilder& m = *tunnelMesh;
+    const float kStripTurns[3] = {0.25f, 0.59f, 0.91f};
+    auto turnOf = [](XVec3 p) {
+        const float radial = std::sqrt(p.x * p.x + p.z * p.z) - kMajorRadius;
+        const float turn = std::atan2(p.y, radial) / (2.0f * std::numbers::pi_v<float>);
+        return turn < 0.0f ? turn + 1.0f : turn;
+    };
+    auto sameTurn = [](float a, float b) {
+        const float d = std::abs(a - b);
+        return std::min(d, 1.0f - d) < 0.004f;
+    };
+    size_t wall = 0, ribs = 0, strips = 0;
+    for (const MeshBuilder::Face& f : m.faces()) {
+        for (uint32_t i : {f.a, f.b, f.c}) {
+            const XVec3 p = m.positions()[i];
+            if (f.material == tunnel::WallMaterial) {
+                ASSERT_TRUE(sameTurn(m.uvs()[2 * i], turnOf(p))) << "wall vertex " << i;
+                ++wall;
+            } else if (f.material == tunnel::RibMaterial) {
+                const float local = m.uvs()[2 * i + 1] - static_cast<float>(tunnel::Rib);
+                // The hoop's section centre is what runs around the tube; its vertices are
+                // off it by the section's radius, a few hundredths of a turn at most.
+                const float d = std::abs(local - turnOf(p));
+                ASSERT_LT(std::min(d, 1.0f - d), 0.012f) << "rib vertex " << i;
+                ++ribs;
+            } else {
+                const float t = turnOf(p);
+                ASSERT_TRUE(std::any_of(std::begin(kStripTurns), std::end(kStripTurns),
+                                        [&](float s) {
+                                            const float d = std::abs(s - t);
+                                            return std::min(d, 1.0f - d) < 0.01f;
+                                        }))
+                    << "strip vertex " << i << " at turn " << t;
+                ++strips;
+            }
         }
     }
+    EXPECT_GT(wall, 0u);
+    EXPECT_GT(ribs, 0u);
+    EXPECT_GT(strips, 0u);
 }
 
 TEST_F(TunnelMeshes, TheWallFacesItsCentreLineAndTheFittingsStayInsideIt) {
@@ -90,7 +146,7 @@ TEST_F(TunnelMeshes, TheWallFacesItsCentreLineAndTheFittingsStayInsideIt) {
         for (uint32_t i : {f.a, f.b, f.c}) {
             const XVec3 p = m.positions()[i];
             const float d = fromCentreLine(p);
-            if (f.material == 0) {
+            if (f.material == tunnel::WallMaterial) {
                 ASSERT_NEAR(d, kTubeRadius, 1e-4f);
                 // The camera rides inside: the wall's normals point back to the centre line.
                 const float theta = std::atan2(p.z, p.x);

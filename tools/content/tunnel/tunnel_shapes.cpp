@@ -16,13 +16,16 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // torus about its own axis streams the tube's ribs and lights past it.
 constexpr float kMajorRadius = 2.45f;  // units, axis to the tube's centre line
 constexpr float kTubeRadius = 1.0f;    // units
-constexpr int kAround = 168;           // segments along the centre line
-constexpr int kTube = 28;              // segments around the tube
-constexpr int kRibEvery = 6;           // wall segments between ribs (28 ribs)
+// The wall's facets never show as edges (smooth normals, seen from inside), so it stays coarse;
+// the ribs' hoops stand out against the far tube and get the segments.
+constexpr int kAround = 112;      // segments along the centre line
+constexpr int kTube = 28;         // segments around the tube
+constexpr int kRibEvery = 4;      // wall segments between ribs (28 ribs)
+constexpr int kRibSegments = 48;  // around each hoop
 // A rib is a round hoop half sunk in the wall, standing kRibDepth out of it.
 constexpr float kRibDepth = 0.085f;   // units
 constexpr float kRibRadius = 0.042f;  // units, of the hoop's section
-constexpr int kRibSides = 6;
+constexpr int kRibSides = 8;
 // Light strips: glowing rods along the tube, two low on either side and one along the ceiling.
 constexpr float kStripAngles[3] = {kPi * 0.5f, kPi * 1.18f, kPi * 1.82f};  // around the tube
 constexpr float kStripRadius = 0.05f;  // units, of the rod's section
@@ -60,12 +63,14 @@ void addInsideOut(MeshBuilder& mesh, const MeshBuilder& shape, uint32_t material
 
 MeshBuilder buildTunnel() {
     MeshBuilder mesh;
-    const uint32_t wallMaterial = mesh.addMaterial(
-        {"TunnelWall", {0.55f, 0.5f, 0.45f, 1.0f}, 24.0f, {0.6f, 0.6f, 0.6f}, {0, 0, 0}, ""});
+    // The scene draws the subsets in material order: the ribs and strips first, so the depth
+    // test spares the wall's shading behind them (most of the picture's overdraw).
     const uint32_t ribMaterial = mesh.addMaterial(
         {"TunnelRib", {0.35f, 0.33f, 0.32f, 1.0f}, 40.0f, {0.8f, 0.8f, 0.8f}, {0, 0, 0}, ""});
     const uint32_t lightMaterial = mesh.addMaterial(
         {"TunnelLight", {1.0f, 0.8f, 0.5f, 1.0f}, 1.0f, {0, 0, 0}, {1.0f, 0.8f, 0.5f}, ""});
+    const uint32_t wallMaterial = mesh.addMaterial(
+        {"TunnelWall", {0.55f, 0.5f, 0.45f, 1.0f}, 24.0f, {0.6f, 0.6f, 0.6f}, {0, 0, 0}, ""});
 
     // Wall: the tube swept once around the centre line, seen from inside. u runs around the
     // tube, v's local part once along the whole ring (tunnel.fx cuts it into panels).
@@ -80,9 +85,9 @@ MeshBuilder buildTunnel() {
     for (int k = 0; k < kAround; k += kRibEvery) {
         const float theta = 2.0f * kPi * k / kAround;
         std::vector<XVec3> hoop;
-        for (int j = 0; j < kTube; ++j) {
-            hoop.push_back(
-                torusPoint(theta, 2.0f * kPi * j / kTube, kTubeRadius - kRibDepth + kRibRadius));
+        for (int j = 0; j < kRibSegments; ++j) {
+            hoop.push_back(torusPoint(theta, 2.0f * kPi * j / kRibSegments,
+                                      kTubeRadius - kRibDepth + kRibRadius));
         }
         kit::addSweptTube(mesh, hoop, true, kRibRadius, kRibSides, ribMaterial, Rib);
     }
@@ -99,7 +104,10 @@ MeshBuilder buildTunnel() {
 }
 
 // A 20-foot shipping container, about 0.62 units long: a painted steel body with corrugated
-// long sides, corner posts, top and bottom rails, and four locking bars on its doors.
+// long sides, corner posts, top and bottom rails, and four locking bars on its doors. The
+// corrugation is shading only (tunnel.fx, kind CorrugatedSide): its ridges are a few pixels
+// wide at the camera's distance and finer than a pixel when the container turns edge on, where
+// modelled ridges would crawl.
 MeshBuilder buildShipment() {
     MeshBuilder mesh;
     const uint32_t shellMaterial = mesh.addMaterial(
@@ -109,33 +117,20 @@ MeshBuilder buildShipment() {
 
     const float hx = 0.31f, hy = 0.13f, hz = 0.125f;  // half sizes (units)
     const float post = 0.016f;                        // corner post half width
-    const float depth = 0.009f;                       // corrugation depth
-    const int ridges = 18;                            // per long side
+    const float inset = 0.006f;                       // of the body inside the frame's faces
 
     // Body: six panels inside the frame, each with v's local part running up its face (or
-    // across the roof), so tunnel.fx can weather the top.
-    const XVec3 lo{-hx + post, -hy + post, -hz + depth}, hi{hx - post, hy - post, hz - depth};
+    // across the roof), so tunnel.fx can weather the top; on the long sides u runs along the
+    // length, across the ridges.
+    const XVec3 lo{-hx + post, -hy + post, -hz + inset}, hi{hx - post, hy - post, hz - inset};
     const XVec3 size = hi - lo;
     const XVec3 dx{size.x, 0, 0}, dy{0, size.y, 0}, dz{0, 0, size.z};
-    kit::addGrid(mesh, lo, dx, dy, 1, 1, shellMaterial, Shell, {0, 0, -1});
-    kit::addGrid(mesh, lo + dz, dx, dy, 1, 1, shellMaterial, Shell, {0, 0, 1});
+    kit::addGrid(mesh, lo, dx, dy, 1, 1, shellMaterial, CorrugatedSide, {0, 0, -1});
+    kit::addGrid(mesh, lo + dz, dx, dy, 1, 1, shellMaterial, CorrugatedSide, {0, 0, 1});
     kit::addGrid(mesh, lo, dz, dy, 1, 1, shellMaterial, Shell, {-1, 0, 0});
     kit::addGrid(mesh, lo + dx, dz, dy, 1, 1, shellMaterial, Shell, {1, 0, 0});
     kit::addGrid(mesh, lo, dx, dz, 1, 1, shellMaterial, Shell, {0, -1, 0});
     kit::addGrid(mesh, lo + dy, dx, dz, 1, 1, shellMaterial, Shell, {0, 1, 0});
-
-    // Corrugation: vertical ridges standing `depth` out of both long sides, their bevels the
-    // slopes of the trapezoid profile. Each is sunk a little into the body.
-    const float x0 = -hx + post * 2.0f, x1 = hx - post * 2.0f;
-    const float pitch = (x1 - x0) / ridges;
-    for (int side = -1; side <= 1; side += 2) {
-        for (int r = 0; r < ridges; ++r) {
-            const float a = x0 + pitch * (r + 0.25f), b = x0 + pitch * (r + 0.75f);
-            const float zIn = side * (hz - depth - 0.002f), zOut = side * hz;
-            kit::addChamferedBox(mesh, {a, -hy + post, std::min(zIn, zOut)},
-                                 {b, hy - post, std::max(zIn, zOut)}, 0.004f, shellMaterial, Shell);
-        }
-    }
 
     // Locking bars on the doors at +x.
     for (int bar = 0; bar < 4; ++bar) {
