@@ -3,6 +3,8 @@
 // shared) reaches every variant alike; the figures are the minimum and the median.
 #pragma once
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -44,6 +46,19 @@ inline double timeMs(const std::function<void()>& work) {
     work();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
         .count();
+}
+
+// Milliseconds of CPU time (every thread of the process) `work` takes: on a loaded machine the
+// wall time counts the waits for the other processes' turns, this counts only the work.
+inline double cpuMs(const std::function<void()>& work) {
+    auto now = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+    };
+    const double start = now();
+    work();
+    return now() - start;
 }
 
 }  // namespace bench

@@ -85,10 +85,6 @@ void pinToOneCore(int cpu) {
     sched_setaffinity(0, sizeof set, &set);
 }
 
-double seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 long maxRssKiB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

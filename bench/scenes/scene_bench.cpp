@@ -3,7 +3,9 @@
 // against the show's whole frame (the same draws, the eleven chain passes, the logos, read-back),
 // interleaved over several rounds with that frame as the chain made it when it cleared every target
 // before every pass ("clearing all"; the same pixels). Ratios are to the scene alone, of medians.
-// Run by hand from build/bench, where the pack is:
+// Each run's CPU time (all threads) is printed beside the wall times: on the shared machine it
+// counts the work without the waits for other processes. Run by hand from build/bench, where the
+// pack is:
 //
 //   ./bench/scenes/scene_bench [--size WxH] [--rounds N]
 //
@@ -107,8 +109,11 @@ int runOneSize(int width, int height, int rounds) {
     const double budget = budgetMs(width);
     std::printf("%d x %d, %d rounds, budget %.1f ms; min / median ms a frame\n", width, height,
                 rounds, budget);
-    std::printf("  %-12s %-7s %15s %15s %7s %-6s %15s %7s\n", "scene", "at", "scene alone",
-                "full chain", "ratio", "budget", "clearing all", "ratio");
+    std::printf("  %-12s %-7s %-14s %-14s %-5s %-5s %-14s %-5s | %-20s %-11s\n", "", "",
+                "wall ms:", "", "", "", "", "", "CPU ms (medians):", "ratios");
+    std::printf("  %-12s %-7s %-14s %-14s %-5s %-5s %-14s %-5s | %6s %6s %6s %5s %5s\n", "scene",
+                "at", "alone min/med", "chain min/med", "ratio", "budgt", "clear-all", "ratio",
+                "alone", "chain", "c-all", "chain", "c-all");
     int misses = 0;
     for (const SceneRow& row : sceneTable()) {
         if (!row.built())
@@ -121,20 +126,34 @@ int runOneSize(int width, int height, int rounds) {
                 fullFrame(t);
                 fullFrameClearingAll(t);
             }
-            const auto samples = bench::interleave(
-                rounds, {[t] { return bench::timeMs([t] { sceneAlone(t); }); },
-                         [t] { return bench::timeMs([t] { fullFrame(t); }); },
-                         [t] { return bench::timeMs([t] { fullFrameClearingAll(t); }); }});
+            // Each sample is the wall time; the CPU time of the same run goes beside it.
+            std::vector<std::vector<double>> cpu(3);
+            auto sample = [&cpu, t](int variant, void (*frame)(uint32_t)) {
+                double wall = 0.0;
+                cpu[variant].push_back(
+                    bench::cpuMs([&] { wall = bench::timeMs([&] { frame(t); }); }));
+                return wall;
+            };
+            const auto samples =
+                bench::interleave(rounds, {[&] { return sample(0, sceneAlone); },
+                                           [&] { return sample(1, fullFrame); },
+                                           [&] { return sample(2, fullFrameClearingAll); }});
             const bench::Figures alone = bench::figuresOf(samples[0]);
             const bench::Figures full = bench::figuresOf(samples[1]);
             const bench::Figures old = bench::figuresOf(samples[2]);
+            const double cpuAlone = bench::figuresOf(cpu[0]).median;
+            const double cpuFull = bench::figuresOf(cpu[1]).median;
+            const double cpuOld = bench::figuresOf(cpu[2]).median;
             worst = std::max(worst, full.median);
             char position[16];
             std::snprintf(position, sizeof position, "%d:%02d", at.order, at.row);
-            std::printf("  %-12s %-7s %6.2f / %6.2f %6.2f / %6.2f %7.2f %-6s %6.2f / %6.2f %7.2f\n",
-                        row.label, position, alone.min, alone.median, full.min, full.median,
-                        full.median / alone.median, full.median <= budget ? "meets" : "OVER",
-                        old.min, old.median, old.median / alone.median);
+            std::printf(
+                "  %-12s %-7s %6.1f /%6.1f %6.1f /%6.1f %5.2f %-5s %6.1f /%6.1f %5.2f | "
+                "%6.1f %6.1f %6.1f %5.2f %5.2f\n",
+                row.label, position, alone.min, alone.median, full.min, full.median,
+                full.median / alone.median, full.median <= budget ? "meets" : "OVER", old.min,
+                old.median, old.median / alone.median, cpuAlone, cpuFull, cpuOld,
+                cpuFull / cpuAlone, cpuOld / cpuAlone);
         }
         misses += worst > budget ? 1 : 0;
     }
