@@ -60,16 +60,13 @@ struct Device : lv::gpu::Device {
     bool failTextures = false;
     int locks = 0;
     int clears = 0;
-    int rectClears = 0;
     std::vector<Draw> draws;
     std::vector<std::vector<lv::gpu::VertexElement>> declarations;
 
     Device(int w, int h) { back.d = {w, h, lv::gpu::Format::RGBA8}; }
 
     void clear(uint32_t, uint32_t, float, uint32_t) override { ++clears; }
-    void clearRect(int, int, int, int, uint32_t, uint32_t, float, uint32_t) override {
-        ++rectClears;
-    }
+    void clearRect(int, int, int, int, uint32_t, uint32_t, float, uint32_t) override {}
     void beginScene() override {}
     void endScene() override {}
     void present() override {}
