@@ -5,7 +5,8 @@
 //   fx_bench [FRAMES]      prints microseconds per draw cycle (default 300 frames)
 //
 // It also runs the same draws with the same uniform changes made straight in GL (no effect
-// layer) as the reference for what the driver alone costs.
+// layer) as the reference for what the driver alone costs; the two take turns over nine rounds
+// and each prints its minimum and median.
 //
 // For the split between our code and the GL driver, run a few frames under callgrind, collecting
 // only the measured frames of the effect path, and sum the cost by object file with split.py:
@@ -16,12 +17,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <epoxy/gl.h>
 
+#include "../bench_rounds.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
 
@@ -202,18 +205,34 @@ int main(int argc, char** argv) {
     }
 
     // Warm up (first-use compiles in the driver), then measure whole frames; the read-back
-    // waits for the GL queue so the driver's deferred work is inside the figure.
+    // waits for the GL queue so the driver's deferred work is inside the figure. Ours and the
+    // reference take turns over the rounds, so the shared machine's load reaches both alike.
     runFrame(scene, 0);
     scene.device->readBackBuffer();
-    const double us = measureFrames(scene, frames);
-    std::printf("%d frames x %d draw cycles: %.2f us per cycle (%.2f ms per frame)\n", frames,
-                kDraws, us / (frames * static_cast<double>(kDraws)), us / frames / 1000.0);
-    if (std::getenv("FX_BENCH_NO_REFERENCE") == nullptr) {
+    const bool reference = std::getenv("FX_BENCH_NO_REFERENCE") == nullptr;
+    if (reference) {
         runFrameRawGl(scene, 0);
         scene.device->readBackBuffer();
-        const double rawUs = measureFrames(scene, frames, true);
-        std::printf("reference, same draws and uniform changes straight in GL: %.2f us per draw\n",
-                    rawUs / (frames * static_cast<double>(kDraws)));
+    }
+    const int rounds = reference ? 9 : 1;
+    const int perRound = std::max(1, frames / rounds);
+    const double perDraw = perRound * static_cast<double>(kDraws);
+    std::vector<std::function<double()>> variants = {
+        [&] { return measureFrames(scene, perRound) / perDraw; }};
+    if (reference)
+        variants.push_back([&] { return measureFrames(scene, perRound, true) / perDraw; });
+    const auto samples = bench::interleave(rounds, variants);
+    const bench::Figures ours = bench::figuresOf(samples[0]);
+    std::printf(
+        "%d rounds of %d frames x %d draw cycles: %.2f / %.2f us per cycle (min / median; "
+        "%.2f ms per frame at the median)\n",
+        rounds, perRound, kDraws, ours.min, ours.median, ours.median * kDraws / 1000.0);
+    if (reference) {
+        const bench::Figures raw = bench::figuresOf(samples[1]);
+        std::printf(
+            "reference, same draws and uniform changes straight in GL: %.2f / %.2f us per "
+            "draw (min / median); ratio of medians %.2f\n",
+            raw.min, raw.median, ours.median / raw.median);
     }
     // Something was drawn: the wall covers the middle of the target.
     const std::vector<uint8_t> image = scene.device->readBackBuffer();

@@ -1,6 +1,6 @@
 // Decoding a pack of 20 MB of mixed data (text, mesh-like floats, noise): the show's reader
-// against `xz -d --format=lzma` on the very same LZMA streams, both pinned to one core, one run
-// each; then the reader's peak memory, measured in a fresh process.
+// against `xz -d --format=lzma` on the very same LZMA streams, both pinned to one core, in
+// interleaved rounds; then the reader's peak memory, measured in a fresh process.
 //
 //   pack_bench [WORK_DIR]        (default: ./pack_bench_work)
 #include <sched.h>
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_rounds.h"
 #include "pack/pack_writer.h"
 #include "resources/pack_format.h"
 #include "resources/resource_pack.h"
@@ -82,10 +83,6 @@ void pinToOneCore(int cpu) {
     CPU_ZERO(&set);
     CPU_SET(cpu, &set);
     sched_setaffinity(0, sizeof set, &set);
-}
-
-double seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
 }
 
 long maxRssKiB() {
@@ -157,30 +154,48 @@ int main(int argc, char** argv) {
     // Warm the page cache for both sides.
     std::system(("cat '" + packPath + "'" + xzFiles + " > /dev/null").c_str());
 
-    auto start = std::chrono::steady_clock::now();
-    uint64_t produced = 0;
-    {
-        ResourcePack pack(packPath);
-        for (const PackEntry& e : pack.entries) produced += e.size;
-    }
-    const double ours = seconds(std::chrono::steady_clock::now() - start);
-
+    // Ours and xz take turns over the rounds, so the shared machine's load reaches both alike.
+    constexpr int kRounds = 5;
+    uint64_t produced = total;
+    int xzStatus = 0;
     const std::string xz =
         "taskset -c " + std::to_string(cpu) + " xz -d --format=lzma -c" + xzFiles + " > /dev/null";
-    start = std::chrono::steady_clock::now();
-    const int xzStatus = std::system(xz.c_str());
-    const double theirs = seconds(std::chrono::steady_clock::now() - start);
+    const auto samples =
+        bench::interleave(kRounds, {[&] {
+                                        return bench::timeMs([&] {
+                                                   uint64_t bytes = 0;
+                                                   ResourcePack pack(packPath);
+                                                   for (const PackEntry& e : pack.entries)
+                                                       bytes += e.size;
+                                                   if (bytes != total)
+                                                       produced = bytes;
+                                               }) /
+                                               1000.0;
+                                    },
+                                    [&] {
+                                        return bench::timeMs([&] {
+                                                   const int status = std::system(xz.c_str());
+                                                   if (status != 0)
+                                                       xzStatus = status;
+                                               }) /
+                                               1000.0;
+                                    }});
     if (xzStatus != 0 || produced != total) {
         std::fprintf(stderr, "pack_bench: xz failed (%d) or the reader produced %llu bytes\n",
                      xzStatus, static_cast<unsigned long long>(produced));
         return 1;
     }
-    std::printf("decode, one core (cpu %d), one run each, %.1f MB out:\n", cpu, total / 1e6);
-    std::printf("  ResourcePack         %8.1f MB/s  (%.3f s, file read included)\n",
-                total / 1e6 / ours, ours);
-    std::printf("  xz -d --format=lzma  %8.1f MB/s  (%.3f s, to /dev/null)\n", total / 1e6 / theirs,
-                theirs);
-    std::printf("  ratio ours / xz      %8.2f\n\n", theirs / ours);
+    const bench::Figures ours = bench::figuresOf(samples[0]);
+    const bench::Figures theirs = bench::figuresOf(samples[1]);
+    std::printf(
+        "decode, one core (cpu %d), %d interleaved rounds, %.1f MB out; MB/s at the best "
+        "and the median run:\n",
+        cpu, kRounds, total / 1e6);
+    std::printf("  ResourcePack         %8.1f / %8.1f MB/s  (%.3f / %.3f s, file read included)\n",
+                total / 1e6 / ours.min, total / 1e6 / ours.median, ours.min, ours.median);
+    std::printf("  xz -d --format=lzma  %8.1f / %8.1f MB/s  (%.3f / %.3f s, to /dev/null)\n",
+                total / 1e6 / theirs.min, total / 1e6 / theirs.median, theirs.min, theirs.median);
+    std::printf("  ratio ours / xz      %8.2f (medians)\n\n", theirs.median / ours.median);
 
     // Peak memory in a fresh process, so nothing of this one's buffers is counted.
     const std::string self = fs::read_symlink("/proc/self/exe").string();

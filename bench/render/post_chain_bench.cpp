@@ -1,6 +1,9 @@
 // Cost of the post-processing chain alone (beginFrame, the eleven passes, endFrame) on a
 // headless device, with the chain's effects as the content build made them. Run by hand:
 //   ./bench/render/post_chain_bench [WxH] [frames]
+// It then splits a frame by pass: each pass followed by a switch to the back buffer (which makes
+// the driver finish the pass) and a read-back, less a read-back alone, as the median CPU time
+// (all threads) over the frames.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_rounds.h"
 #include "platform/fx/effect.h"
 #include "render/graphics_device.h"
 #include "render/post_processor.h"
@@ -34,7 +38,7 @@ int main(int argc, char** argv) {
         effects.push_back(lv::fx::Effect::create(device, src.data(), src.size(), name));
         return effects.back().get();
     });
-        auto frame = [&] {
+    auto frame = [&] {
         GraphicsDevice::instance()->beginScene();
         post.beginFrame();
         device.clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth, 0xFF808080u, 1.0f, 0);
@@ -50,5 +54,36 @@ int main(int argc, char** argv) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("post chain %dx%d: %.2f ms a frame (%d frames, read-back included)\n", w, h,
                 ms / frames, frames);
+
+    std::vector<std::vector<double>> passMs(kPostPassCount);
+    std::vector<double> readBackMs;
+    for (int i = 0; i < frames; ++i) {
+        GraphicsDevice::instance()->beginScene();
+        post.beginFrame();
+        device.clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth, 0xFF808080u, 1.0f, 0);
+        // Leaving a target makes the driver finish what was drawn into it.
+        lv::gpu::Surface* back = post.backBuffer;
+        device.setRenderTarget(back);
+        device.readBackBuffer();
+        readBackMs.push_back(bench::cpuMs([&] {
+            device.setRenderTarget(back);
+            device.readBackBuffer();
+        }));
+        for (int k = 0; k < kPostPassCount; ++k) {
+            const PostPass& p = kPostPassList[k];
+            passMs[k].push_back(bench::cpuMs([&] {
+                post.runPass(p.source, p.scene, p.target, p.effect);
+                device.setRenderTarget(back);
+                device.readBackBuffer();
+            }));
+        }
+        post.endFrame();
+        GraphicsDevice::instance()->endScene();
+    }
+    const double readBack = bench::figuresOf(readBackMs).median;
+    std::printf("CPU ms a pass (median, less a read-back alone of %.2f ms):\n", readBack);
+    for (int k = 0; k < kPostPassCount; ++k)
+        std::printf("  %2d %-55s %7.2f\n", k + 1, kPostPassList[k].step,
+                    bench::figuresOf(passMs[k]).median - readBack);
     return 0;
 }

@@ -202,9 +202,11 @@ int frames() {
     chain.sceneEffect = fullScene;
     owned.clear();  // effects go before the device that holds their programs
     const double a = median(fullMs), b = median(copyMs);
-    std::printf("tunnel frame at %d x %d: full chain %.2f ms, plain copies %.2f ms, ratio %.2f\n",
-                GraphicsDevice::instance()->width(), GraphicsDevice::instance()->height(), a, b,
-                a / b);
+    std::printf("tunnel frame at %d x %d (min / median of 15 interleaved rounds): full chain "
+                "%.2f / %.2f ms, plain copies %.2f / %.2f ms, ratio of medians %.2f\n",
+                GraphicsDevice::instance()->width(), GraphicsDevice::instance()->height(),
+                *std::min_element(fullMs.begin(), fullMs.end()), a,
+                *std::min_element(copyMs.begin(), copyMs.end()), b, a / b);
     runShutdown();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "render/post_processor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,8 +47,48 @@ int chainHeight(int width, int height) {
     return height < h169 ? height : h169;
 }
 
+// How far outside the picture a later pass can sample: its taps are clamped half a texel inside
+// the picture, so bilinear filtering reaches at most the first texel beyond it; one more covers
+// rounding in the clamp.
+constexpr int kSampledMargin = 2;
+
 void clearTarget(lv::gpu::Device& device) {
     device.clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth, kOpaqueBlack, 1.0f, 0);
+}
+
+// The clears a pass needs before its quad is drawn, with its render states already set. The
+// depth buffer is cleared only for a pass that tests or writes depth (the frame's one depth
+// clear that the scenes rely on is endFrame's). A blending pass sees the target, so it gets a
+// whole clear; otherwise the quad overwrites what it covers, and of the rest only a band along
+// the picture's right and bottom edges can reach a later pass's taps. `coveredWidth` x
+// `coveredHeight` are the pixels the quad covers from the top-left corner.
+void clearForPass(lv::gpu::Device& device, int width, int height, int coveredWidth,
+                  int coveredHeight) {
+    using lv::gpu::RenderState;
+    const bool usesDepth = device.renderState(RenderState::DepthEnable) != 0 ||
+                           device.renderState(RenderState::DepthWrite) != 0;
+    const bool blends = device.renderState(RenderState::BlendEnable) != 0;
+    if (blends) {
+        clearTarget(device);
+        return;
+    }
+    if (usesDepth)
+        device.clear(lv::gpu::ClearDepth, kOpaqueBlack, 1.0f, 0);
+    const int bandRight = std::min(width, coveredWidth + kSampledMargin);
+    const int bandBottom = std::min(height, coveredHeight + kSampledMargin);
+    if (coveredWidth < width)
+        device.clearRect(coveredWidth, 0, bandRight - coveredWidth, bandBottom,
+                         lv::gpu::ClearTarget, kOpaqueBlack, 1.0f, 0);
+    if (coveredHeight < height)
+        device.clearRect(0, coveredHeight, std::min(coveredWidth, width),
+                         bandBottom - coveredHeight, lv::gpu::ClearTarget, kOpaqueBlack, 1.0f, 0);
+}
+
+// Pixels a quad edge at pixel coordinate `edge` covers from 0: centres lie on integers and a
+// centre on the right or bottom edge is left out.
+int coveredPixels(float edge, int size) {
+    const int covered = static_cast<int>(std::ceil(edge));
+    return std::clamp(covered, 0, size);
 }
 
 [[noreturn]] void renderTargetFailure() {
@@ -228,8 +270,10 @@ void PostProcessor::runPass(int source, int scene, int target, int effectIndex) 
             if (handle)
                 effect->setTexture(handle, targetTextures[source].get());
         }
-        clearTarget(*device);
         effect->beginPass(p);
+        const lv::gpu::SurfaceDesc desc = targetSurfaces[target]->desc();
+        clearForPass(*device, desc.width, desc.height, coveredPixels(quad[3].x, desc.width),
+                     coveredPixels(quad[3].y, desc.height));
         device->setStreamSource(vertexBuffer.get(), 0, sizeof(PostVertex));
         device->drawPrimitive(lv::gpu::Primitive::TriangleStrip, 0, 2);
         effect->endPass();
@@ -239,7 +283,14 @@ void PostProcessor::runPass(int source, int scene, int target, int effectIndex) 
 
 void PostProcessor::endFrame() {
     device->setRenderTarget(backBuffer);
-    clearTarget(*device);
+    // The depth clear is the one the next frame's scenes rely on (every target shares the
+    // depth buffer); the colour clear matters only for the bars around a letterboxed picture.
+    const lv::gpu::SurfaceDesc back = device->backBuffer()->desc();
+    const ScreenRect picture = screenQuadRect(back.width, back.height, true);
+    const bool coversAll = picture.left <= 0 && picture.top <= 0 && picture.right >= back.width &&
+                           picture.bottom >= back.height;
+    device->clear(coversAll ? lv::gpu::ClearDepth : lv::gpu::ClearTarget | lv::gpu::ClearDepth,
+                  kOpaqueBlack, 1.0f, 0);
     drawScreenQuad(sceneEffect, targetTextures[1].get(), "RenderNoLight", true);
     backBuffer = nullptr;
     vertexBuffer.reset();

@@ -185,6 +185,10 @@ public:
 
     // Clears the current render target (and the depth buffer in use with it).
     virtual void clear(uint32_t flags, uint32_t argb, float depth, uint32_t stencil) = 0;
+    // Clears only the pixels x..x+width-1, y..y+height-1 of the current render target (rows
+    // counted from the top, like every target's storage) and of the depth buffer under them.
+    virtual void clearRect(int x, int y, int width, int height, uint32_t flags, uint32_t argb,
+                           float depth, uint32_t stencil) = 0;
     virtual void beginScene() = 0;
     virtual void endScene() = 0;
     virtual void present() = 0;

@@ -565,6 +565,19 @@ public:
         }
     }
 
+    void clearRect(int x, int y, int width, int height, uint32_t flags, uint32_t argb, float depth,
+                   uint32_t stencil) override {
+        if (width <= 0 || height <= 0) {
+            return;
+        }
+        // Window y and storage rows agree: the upper-left clip origin puts the top row at
+        // window y = 0, which is also where the storage starts.
+        LV_GL(glEnable(GL_SCISSOR_TEST));
+        LV_GL(glScissor(x, y, width, height));
+        clear(flags, argb, depth, stencil);
+        LV_GL(glDisable(GL_SCISSOR_TEST));
+    }
+
     void beginScene() override {}
     void endScene() override {}
 

@@ -66,6 +66,7 @@ struct Device : lv::gpu::Device {
     Device(int w, int h) { back.d = {w, h, lv::gpu::Format::RGBA8}; }
 
     void clear(uint32_t, uint32_t, float, uint32_t) override { ++clears; }
+    void clearRect(int, int, int, int, uint32_t, uint32_t, float, uint32_t) override {}
     void beginScene() override {}
     void endScene() override {}
     void present() override {}
