@@ -6,6 +6,7 @@
 #include "audio/pattern_sync.h"
 #include "render/graphics_device.h"
 #include "render/loading_screen.h"
+#include "resources/pack_predecode.h"
 #include "resources/resource_pack.h"
 #include "timeline/effect.h"
 #include "timeline/show.h"
@@ -18,6 +19,7 @@ void runStartupSequence(const StartupOptions& options) {
         loading->advance();
     }
     assembleShow(loading.get());
+    releasePredecoded();  // every scene has its meshes and textures
     if (options.music)
         MusicPlayer::instance()->load();
     if (loading)
@@ -34,6 +36,7 @@ void runShutdown() {
     MusicPlayer::destroy();
     PatternSync::destroy();
     EffectList::destroy();
+    forgetPredecoded();  // it points into the pack's entries
     ResourcePack::destroy();
     GraphicsDevice::destroy();
 }

@@ -3,7 +3,9 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -49,26 +51,98 @@ void appendBytes(void* context, void* data, int size) {
     out->insert(out->end(), bytes, bytes + size);
 }
 
+// One level down: every texel a linear sample of the level above at the texel's centre, in
+// that level's texel units, clamped at its edges. Where a size halves evenly that is the mean
+// of a 2 x 2 block; an odd size blends three source texels with fractional weights.
+std::vector<uint8_t> filterLevel(const std::vector<uint8_t>& src, int w, int h, int nw, int nh) {
+    struct Tap {
+        int first;
+        int second;
+        float weight;  // of `second`
+    };
+    auto taps = [](int from, int to) {
+        std::vector<Tap> out(static_cast<size_t>(to));
+        for (int x = 0; x < to; ++x) {
+            const float u = (x + 0.5f) * static_cast<float>(from) / static_cast<float>(to) - 0.5f;
+            const float base = std::floor(u);
+            const int i = static_cast<int>(base);
+            out[x] = {std::clamp(i, 0, from - 1), std::clamp(i + 1, 0, from - 1), u - base};
+        }
+        return out;
+    };
+    const std::vector<Tap> xs = taps(w, nw);
+    const std::vector<Tap> ys = taps(h, nh);
+    std::vector<uint8_t> dst(static_cast<size_t>(nw) * nh * 4);
+    for (int y = 0; y < nh; ++y) {
+        const uint8_t* row0 = src.data() + static_cast<size_t>(ys[y].first) * w * 4;
+        const uint8_t* row1 = src.data() + static_cast<size_t>(ys[y].second) * w * 4;
+        const float wy = ys[y].weight;
+        uint8_t* out = dst.data() + static_cast<size_t>(y) * nw * 4;
+        for (int x = 0; x < nw; ++x) {
+            const size_t a = static_cast<size_t>(xs[x].first) * 4;
+            const size_t b = static_cast<size_t>(xs[x].second) * 4;
+            const float wx = xs[x].weight;
+            for (int c = 0; c < 4; ++c) {
+                const float top = row0[a + c] + (row0[b + c] - row0[a + c]) * wx;
+                const float bottom = row1[a + c] + (row1[b + c] - row1[a + c]) * wx;
+                const float v = top + (bottom - top) * wy;
+                out[x * 4 + c] = static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
+            }
+        }
+    }
+    return dst;
+}
+
 }  // namespace
 
-std::unique_ptr<gpu::Texture> createTextureFromFileInMemory(gpu::Device& device, const void* data,
-                                                            size_t size, std::string* error) {
+bool decodeMipChain(const void* data, size_t size, MipChain* out, std::string* error) {
     StbPixels pixels;
     int width = 0;
     int height = 0;
     if (!decode(data, size, 4, &pixels, &width, &height, error)) {
-        return nullptr;
+        return false;
     }
-    auto texture = device.createTexture(width, height, 0, gpu::Usage::Plain, gpu::Format::RGBA8);
+    out->width = width;
+    out->height = height;
+    out->levels.clear();
+    out->levels.emplace_back(pixels.data, pixels.data + static_cast<size_t>(width) * height * 4);
+    int w = width;
+    int h = height;
+    while (w > 1 || h > 1) {
+        const int nw = std::max(1, w / 2);
+        const int nh = std::max(1, h / 2);
+        out->levels.push_back(filterLevel(out->levels.back(), w, h, nw, nh));
+        w = nw;
+        h = nh;
+    }
+    return true;
+}
+
+std::unique_ptr<gpu::Texture> createTextureFromMipChain(gpu::Device& device, const MipChain& chain,
+                                                        std::string* error) {
+    auto texture =
+        device.createTexture(chain.width, chain.height, 0, gpu::Usage::Plain, gpu::Format::RGBA8);
     if (!texture) {
         if (error) {
-            *error = "no " + std::to_string(width) + " x " + std::to_string(height) + " texture";
+            *error = "no " + std::to_string(chain.width) + " x " + std::to_string(chain.height) +
+                     " texture";
         }
         return nullptr;
     }
-    texture->upload(0, pixels.data);
-    texture->filterLowerLevels();
+    const int levels = std::min<int>(texture->levels(), static_cast<int>(chain.levels.size()));
+    for (int level = 0; level < levels; ++level) {
+        texture->upload(level, chain.levels[level].data());
+    }
     return texture;
+}
+
+std::unique_ptr<gpu::Texture> createTextureFromFileInMemory(gpu::Device& device, const void* data,
+                                                            size_t size, std::string* error) {
+    MipChain chain;
+    if (!decodeMipChain(data, size, &chain, error)) {
+        return nullptr;
+    }
+    return createTextureFromMipChain(device, chain, error);
 }
 
 bool decodeRgb(const void* data, size_t size, RgbImage* out, std::string* error) {
