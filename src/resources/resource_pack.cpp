@@ -175,9 +175,8 @@ ResourcePack::ResourcePack(const std::string& path) {
             lzma.push_back(i);
         }
     }
-    std::stable_sort(lzma.begin(), lzma.end(), [&](size_t a, size_t b) {
-        return records[a].size > records[b].size;
-    });
+    std::stable_sort(lzma.begin(), lzma.end(),
+                     [&](size_t a, size_t b) { return records[a].size > records[b].size; });
     std::vector<std::string> errors(records.size());
     runParallelJobs(lzma.size(), [&](size_t job) {
         const size_t i = lzma[job];

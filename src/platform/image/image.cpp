@@ -1,7 +1,8 @@
 #include "platform/image/image.h"
 
+#include <png.h>
+#include <zlib.h>
 #include <stb_image.h>
-#include <stb_image_write.h>
 
 #include <algorithm>
 #include <climits>
@@ -45,10 +46,12 @@ bool decode(const void* data, size_t size, int components, StbPixels* pixels, in
     return true;
 }
 
-void appendBytes(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<uint8_t>*>(context);
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    out->insert(out->end(), bytes, bytes + size);
+constexpr int kPngLevel = 1;
+constexpr int kPngFilters = PNG_FILTER_UP;
+
+void appendPngBytes(png_structp png, png_bytep data, png_size_t size) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + size);
 }
 
 // One level down: every texel a linear sample of the level above at the texel's centre, in
@@ -172,20 +175,52 @@ bool decodeRgba(const void* data, size_t size, RgbaImage* out, std::string* erro
 }
 
 bool writePng(const std::string& path, int width, int height, const uint8_t* rgba) {
-    if (width <= 0 || height <= 0 || !rgba) {
+    const std::vector<uint8_t> bytes = encodePng(width, height, rgba);
+    if (bytes.empty()) {
         return false;
     }
-    return stbi_write_png(path.c_str(), width, height, 4, rgba, width * 4) != 0;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
+// Captures write a picture a frame, so speed wins over the last few per cent of size: zlib's
+// fastest level with the "up" filter on every row (one subtraction a byte, no per-row search
+// over the five filters), which on rendered frames compresses about as well as the search.
 std::vector<uint8_t> encodePng(int width, int height, const uint8_t* rgba) {
     std::vector<uint8_t> out;
     if (width <= 0 || height <= 0 || !rgba) {
         return out;
     }
-    if (!stbi_write_png_to_func(appendBytes, &out, width, height, 4, rgba, width * 4)) {
-        out.clear();
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return out;
     }
+    std::vector<png_const_bytep> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        rows[y] = rgba + static_cast<size_t>(y) * width * 4;
+    }
+    // libpng reports failure by longjmp: nothing with a destructor is made below this point.
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        out.clear();
+        return out;
+    }
+    png_set_write_fn(png, &out, appendPngBytes, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, kPngLevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, kPngFilters);
+    png_write_info(png, info);
+    png_write_image(png, const_cast<png_bytepp>(rows.data()));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
     return out;
 }
 

@@ -30,8 +30,8 @@ std::unique_ptr<gpu::Texture> createTextureFromFileInMemory(gpu::Device& device,
 // each filtered from the one above as a linear sample at every texel's centre (a 2 x 2 box
 // where the size halves evenly), the device's own down-filter done on the CPU.
 struct MipChain {
-    int width = 0;   // of level 0, pixels
-    int height = 0;  // of level 0, pixels
+    int width = 0;                             // of level 0, pixels
+    int height = 0;                            // of level 0, pixels
     std::vector<std::vector<uint8_t>> levels;  // level k: max(1, width >> k) x max(1, height >> k)
 };
 // Decodes and filters on any thread. false on failure, with the decoder's reason in `error`.
