@@ -1,7 +1,6 @@
 #include "platform/image/image.h"
 
 #include <png.h>
-#include <zlib.h>
 #include <stb_image.h>
 
 #include <algorithm>
