@@ -107,9 +107,10 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
 
+    const size_t centre = (static_cast<size_t>(height / 2) * width + width / 2) * 4;
     std::printf("bare EGL, process start to one frame at %d x %d: %.1f ms (centre %u %u %u)\n",
-                width, height, processAgeMs(), pixels[pixels.size() / 2],
-                pixels[pixels.size() / 2 + 1], pixels[pixels.size() / 2 + 2]);
+                width, height, processAgeMs(), pixels[centre], pixels[centre + 1],
+                pixels[centre + 2]);
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display, context);
     eglTerminate(display);
