@@ -10,6 +10,7 @@
 #include "audio/pattern_sync.h"
 #include "render/graphics_device.h"
 #include "render/loading_screen.h"
+#include "resources/pack_predecode.h"
 #include "resources/resource_pack.h"
 #include "timeline/effect.h"
 #include "timeline/show.h"
@@ -33,6 +34,7 @@ uint32_t runStartupSequence(const StartupOptions& options, std::optional<SongPos
         startMs = static_cast<uint32_t>(PatternSync::instance()->songPositionToMs(*start));
         MusicPlayer::instance()->startMs = startMs;
     }
+    releasePredecoded();  // every scene has its meshes and textures
     if (options.music)
         MusicPlayer::instance()->load();
     if (loading)
@@ -50,6 +52,7 @@ void runShutdown() {
     MusicPlayer::destroy();
     PatternSync::destroy();
     EffectList::destroy();
+    forgetPredecoded();  // it points into the pack's entries
     ResourcePack::destroy();
     GraphicsDevice::destroy();
 }

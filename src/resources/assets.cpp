@@ -16,6 +16,7 @@
 #include "platform/image/image.h"
 #include "platform/os/system.h"
 #include "render/graphics_device.h"
+#include "resources/pack_predecode.h"
 #include "resources/resource_pack.h"
 
 namespace {
@@ -37,8 +38,10 @@ lv::gpu::Texture* textureFromPack(const char* name) {
     lv::gpu::Device* device = GraphicsDevice::instance()->device();
     if (device == nullptr)
         return nullptr;
+    const lv::image::MipChain* chain = predecodedPicture(entry);
     std::unique_ptr<lv::gpu::Texture> texture =
-        lv::image::createTextureFromFileInMemory(*device, entry.data, entry.size);
+        chain ? lv::image::createTextureFromMipChain(*device, *chain)
+              : lv::image::createTextureFromFileInMemory(*device, entry.data, entry.size);
     if (!texture)
         return nullptr;
     store().textures.push_back(std::move(texture));

@@ -10,6 +10,7 @@
 #include "platform/os/system.h"
 #include "render/graphics_device.h"
 #include "resources/assets.h"
+#include "resources/pack_predecode.h"
 #include "resources/resource_pack.h"
 
 MeshAsset* MeshAsset::load(const char* name) {
@@ -18,8 +19,14 @@ MeshAsset* MeshAsset::load(const char* name) {
 
     std::vector<lv::mesh::Material> loaded;
     std::string error = "no graphics device";
-    if (device != nullptr)
-        mesh = lv::mesh::Mesh::loadX(*device, entry.data, entry.size, &loaded, &error);
+    if (device != nullptr) {
+        if (const PredecodedMesh* ahead = predecodedMesh(entry)) {
+            mesh = lv::mesh::Mesh::upload(*device, *ahead->mesh, &error);
+            loaded = ahead->materials;
+        } else {
+            mesh = lv::mesh::Mesh::loadX(*device, entry.data, entry.size, &loaded, &error);
+        }
+    }
     if (!mesh) {
         // Drawing a mesh that is not there would crash later, somewhere less helpful.
         fatalError(std::string("Mesh \"") + name + "\" could not be loaded: " + error, "ERROR",

@@ -7,12 +7,15 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/demo_settings.h"
 #include "app/fatal.h"
 #include "platform/os/system.h"
 #include "resources/lzma_decode.h"
 #include "resources/pack_format.h"
+#include "resources/parallel_jobs.h"
 
 namespace {
 
@@ -32,8 +35,7 @@ struct FileCloser {
 };
 
 // The file-level stage of building the pack: header and directory first, checked against the
-// file's real size, then the stored bytes one entry at a time, so that only one entry's stored
-// bytes are ever held beside the decoded data.
+// file's real size, then the stored bytes in directory order.
 class PackReader {
 public:
     explicit PackReader(std::string path) : path_(std::move(path)) {}
@@ -192,14 +194,9 @@ ResourcePack::ResourcePack(const std::string& path) {
     reader.readDirectory();
     const std::vector<Record>& records = reader.records();
 
-    size_t largestLzma = 0;  // stored bytes of the largest LZMA entry
-    for (const Record& r : records) {
-        if (r.method == kMethodLzma) {
-            largestLzma = std::max<size_t>(largestLzma, r.storedSize);
-        }
-    }
-    std::unique_ptr<uint8_t[]> stored(largestLzma != 0 ? new uint8_t[largestLzma] : nullptr);
-
+    // Stored bytes of the whole data area are read first, in directory order, so that the
+    // entries can then be decoded side by side: LZMA is the largest part of start-up.
+    std::vector<std::unique_ptr<uint8_t[]>> stored(records.size());
     entries.reserve(records.size());
     for (size_t i = 0; i < records.size(); ++i) {
         const Record& r = records[i];
@@ -218,18 +215,40 @@ ResourcePack::ResourcePack(const std::string& path) {
         count = static_cast<int32_t>(entries.size());
 
         if (r.method == kMethodLzma) {
-            reader.readNext(stored.get(), r.storedSize);
-            size_t produced = 0;
-            std::string error;
-            if (!lzmaDecode(stored.get(), stored.get() + kLzmaHeaderSize,
-                            r.storedSize - kLzmaHeaderSize, entries.back().data, r.size, &produced,
-                            &error)) {
-                damaged(reader.path(), describeEntry(i, r) + ": " + error);
-            }
+            stored[i].reset(new uint8_t[r.storedSize]);
+            reader.readNext(stored[i].get(), r.storedSize);
         } else {
             // A stored entry goes straight from the file into its data block.
             reader.readNext(entries.back().data, r.size);
             reader.skipNext(r.storedSize - r.size);
+        }
+    }
+
+    std::vector<size_t> lzma;  // largest first, so that no big entry starts last
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (records[i].method == kMethodLzma) {
+            lzma.push_back(i);
+        }
+    }
+    std::stable_sort(lzma.begin(), lzma.end(),
+                     [&](size_t a, size_t b) { return records[a].size > records[b].size; });
+    std::vector<std::string> errors(records.size());
+    runParallelJobs(lzma.size(), [&](size_t job) {
+        const size_t i = lzma[job];
+        const Record& r = records[i];
+        size_t produced = 0;
+        if (!lzmaDecode(stored[i].get(), stored[i].get() + kLzmaHeaderSize,
+                        r.storedSize - kLzmaHeaderSize, entries[i].data, r.size, &produced,
+                        &errors[i]) &&
+            errors[i].empty()) {
+            errors[i] = "the entry does not decode";
+        }
+        stored[i].reset();
+    });
+    // The first damaged entry in directory order is the one reported, as a serial decode would.
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (!errors[i].empty()) {
+            damaged(reader.path(), describeEntry(i, records[i]) + ": " + errors[i]);
         }
     }
 }

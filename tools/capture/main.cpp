@@ -163,21 +163,19 @@ int captureStills(const CaptureOptions& options) {
 }
 
 int captureVideo(const CaptureOptions& options) {
-    // The track's decoded sound gives the span's audio, and the show's length by default.
+    // The track's length bounds the span by default; only the span's own sound is decoded.
     PackEntry& track = ResourcePack::instance()->find(kTrackEntry);
-    lv::sound::DecodedAudio audio;
+    lv::sound::TrackInfo info;
     std::string error;
-    if (!lv::sound::decodeOgg(track.data, track.size, &audio, &error)) {
+    if (!lv::sound::probeOgg(track.data, track.size, &info, &error)) {
         std::fprintf(stderr, "lumenvale-capture: %s does not decode: %s\n", kTrackEntry,
                      error.c_str());
         return 1;
     }
-    const size_t totalFrames = audio.samples.size() / static_cast<size_t>(audio.channels);
-    const uint32_t trackMs = static_cast<uint32_t>(uint64_t(totalFrames) * 1000u / audio.rate);
+    const uint32_t trackMs = static_cast<uint32_t>(info.frames * 1000u / uint64_t(info.rate));
     // A span past the track's end ends with the track.
-    const uint32_t toMs = options.toMs >= 0 && options.toMs < trackMs
-                              ? static_cast<uint32_t>(options.toMs)
-                              : trackMs;
+    const uint32_t toMs =
+        options.toMs >= 0 && options.toMs < trackMs ? static_cast<uint32_t>(options.toMs) : trackMs;
     if (toMs <= options.fromMs) {
         std::fprintf(stderr, "lumenvale-capture: nothing to render from %u ms to %u ms\n",
                      options.fromMs, toMs);
@@ -185,14 +183,19 @@ int captureVideo(const CaptureOptions& options) {
     }
     const FrameSpan span = framesBetween(options.fromMs, toMs, options.fps);
     // The sound of exactly the span the frames cover, silence past the track's end.
-    const uint64_t firstSample = uint64_t(frameTime(span.first, options.fps)) * audio.rate / 1000u;
-    const uint64_t sampleCount = span.count * uint64_t(audio.rate) / uint64_t(options.fps);
-    std::vector<int16_t> slice(sampleCount * audio.channels, 0);
-    for (uint64_t i = 0; i < sampleCount && firstSample + i < totalFrames; ++i)
-        for (int c = 0; c < audio.channels; ++c)
-            slice[i * audio.channels + c] = audio.samples[(firstSample + i) * audio.channels + c];
-    const std::vector<uint8_t> wav =
-        encodeWav(slice.data(), sampleCount, audio.channels, audio.rate);
+    const uint64_t firstSample = uint64_t(frameTime(span.first, options.fps)) * info.rate / 1000u;
+    const uint64_t sampleCount = span.count * uint64_t(info.rate) / uint64_t(options.fps);
+    std::vector<uint8_t> wav;
+    {
+        lv::sound::DecodedAudio audio;
+        if (!lv::sound::decodeOggSpan(track.data, track.size, firstSample, sampleCount, &audio,
+                                      &error)) {
+            std::fprintf(stderr, "lumenvale-capture: %s does not decode: %s\n", kTrackEntry,
+                         error.c_str());
+            return 1;
+        }
+        wav = encodeWav(audio.samples.data(), sampleCount, audio.channels, audio.rate);
+    }
 
     const std::filesystem::path out(options.outFile);
     if (out.has_parent_path() && !makeDirectories(out.parent_path().string(), &error)) {
@@ -205,10 +208,9 @@ int captureVideo(const CaptureOptions& options) {
 
     if (!options.pngFrames && commandOnPath("ffmpeg")) {
         // The span's sound waits for ffmpeg in the system's temporary folder.
-        const std::string wavPath =
-            (std::filesystem::temp_directory_path() /
-             ("lumenvale-capture-" + std::to_string(getpid()) + ".wav"))
-                .string();
+        const std::string wavPath = (std::filesystem::temp_directory_path() /
+                                     ("lumenvale-capture-" + std::to_string(getpid()) + ".wav"))
+                                        .string();
         if (!writeBytes(wavPath, wav)) {
             std::fprintf(stderr, "lumenvale-capture: cannot write %s\n", wavPath.c_str());
             return 1;

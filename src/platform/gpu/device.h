@@ -203,6 +203,8 @@ public:
     // render target, is a misuse (see the conventions above).
     virtual void setRenderTarget(Surface* target) = 0;
 
+    // The largest width or height a texture may have (pixels).
+    virtual int maxTextureSize() = 0;
     // levels 0 = a full mip chain. nullptr on failure.
     virtual std::unique_ptr<Texture> createTexture(int width, int height, int levels, Usage usage,
                                                    Format format) = 0;

@@ -638,6 +638,13 @@ public:
 
     // -- resources ----------------------------------------------------------------------------
 
+    int maxTextureSize() override {
+        shared_->makeCurrent();
+        GLint limit = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+        return static_cast<int>(limit);
+    }
+
     std::unique_ptr<Texture> createTexture(int width, int height, int levels, Usage usage,
                                            Format format) override {
         if (width <= 0 || height <= 0 || levels < 0) {

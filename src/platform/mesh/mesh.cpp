@@ -104,4 +104,19 @@ std::unique_ptr<Mesh> Mesh::loadX(gpu::Device& device, const void* data, size_t 
     return mesh;
 }
 
+std::unique_ptr<Mesh> Mesh::upload(gpu::Device& device, const Mesh& decoded, std::string* error) {
+    detail::MeshData data;
+    data.vertices = decoded.vertices();
+    data.subsets.reserve(decoded.subsetCount());
+    for (uint32_t k = 0; k < decoded.subsetCount(); ++k)
+        data.subsets.push_back(decoded.subsetIndices(k));
+    data.hasNormals = decoded.hasNormals();
+    data.hasTexCoords = decoded.hasTexCoords();
+    decoded.bounds(&data.min, &data.max);
+    auto mesh = std::make_unique<GpuMesh>(device, std::move(data));
+    if (!mesh->upload(error))
+        return nullptr;
+    return mesh;
+}
+
 }  // namespace lv::mesh

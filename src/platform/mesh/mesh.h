@@ -70,6 +70,10 @@ public:
     static std::unique_ptr<Mesh> decodeX(const void* data, size_t size,
                                          std::vector<Material>* materials,
                                          std::string* error = nullptr);
+    // A mesh that draws, with the vertices, subsets and flags of a decoded one (decodeX on any
+    // thread, this on the device's): nullptr on failure, with the reason in `error`.
+    static std::unique_ptr<Mesh> upload(gpu::Device& device, const Mesh& decoded,
+                                        std::string* error = nullptr);
 
     virtual uint32_t subsetCount() const = 0;  // = number of materials
     virtual uint32_t subsetFaceCount(uint32_t k) const = 0;

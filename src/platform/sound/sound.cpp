@@ -160,6 +160,10 @@ public:
         if (frame > 0 && ov_pcm_seek(&file_, frame) != 0)
             atEnd_ = true;
     }
+    // The track's length in frames (one sample per channel), negative when the stream has none.
+    int64_t totalFrames() { return ov_pcm_total(&file_, -1); }
+    // Moves decoding to `frame`; 0, or the libvorbisfile error code.
+    int seek(uint64_t frame) { return ov_pcm_seek(&file_, static_cast<ogg_int64_t>(frame)); }
 
     // Interleaved native-endian 16-bit samples, whole frames (libvorbisfile hands out whole
     // frames); 0 at the end of the stream or on damage past the point of recovery.
@@ -804,6 +808,58 @@ bool decodeOgg(const void* data, size_t size, DecodedAudio* out, std::string* er
         if (samples == 0)
             break;
         out->samples.insert(out->samples.end(), chunk, chunk + samples);
+    }
+    return true;
+}
+
+bool probeOgg(const void* data, size_t size, TrackInfo* out, std::string* error) {
+    if (!data || !out || size == 0) {
+        if (error)
+            *error = "no data";
+        return false;
+    }
+    OggDecoder decoder;
+    const int status = decoder.open(static_cast<const uint8_t*>(data), size);
+    const int64_t frames = status == 0 ? decoder.totalFrames() : 0;
+    if (status != 0 || frames < 0) {
+        if (error)
+            *error = vorbisErrorText(status != 0 ? status : static_cast<int>(frames));
+        return false;
+    }
+    out->rate = decoder.rate();
+    out->channels = decoder.channels();
+    out->frames = static_cast<uint64_t>(frames);
+    return true;
+}
+
+bool decodeOggSpan(const void* data, size_t size, uint64_t firstFrame, uint64_t frameCount,
+                   DecodedAudio* out, std::string* error) {
+    TrackInfo info;
+    if (!probeOgg(data, size, &info, error))
+        return false;
+    OggDecoder decoder;
+    decoder.open(static_cast<const uint8_t*>(data), size);
+    out->rate = info.rate;
+    out->channels = info.channels;
+    const size_t channels = static_cast<size_t>(info.channels);
+    out->samples.assign(static_cast<size_t>(frameCount) * channels, 0);
+    if (firstFrame >= info.frames || frameCount == 0)
+        return true;
+    const int status = decoder.seek(firstFrame);
+    if (status != 0) {
+        if (error)
+            *error = vorbisErrorText(status);
+        return false;
+    }
+    const size_t wanted =
+        static_cast<size_t>(std::min(frameCount, info.frames - firstFrame)) * channels;
+    size_t filled = 0;
+    while (filled < wanted) {
+        const size_t samples = decoder.read(out->samples.data() + filled,
+                                            std::min<size_t>(wanted - filled, kDecodeChunkSamples));
+        if (samples == 0)
+            break;
+        filled += samples;
     }
     return true;
 }

@@ -76,4 +76,17 @@ struct DecodedAudio {
 };
 bool decodeOgg(const void* data, size_t size, DecodedAudio* out, std::string* error = nullptr);
 
+// A stretch of a track decoded alone (capture's audio for a span): the format and length first,
+// then `frameCount` frames (one sample per channel) from frame `firstFrame` on, reached by
+// seeking, so a span late in the track costs what the span costs. Frames past the track's end
+// are silence: `out->samples` always holds frameCount * channels samples.
+struct TrackInfo {
+    int rate = 0;
+    int channels = 0;
+    uint64_t frames = 0;  // the whole track's length
+};
+bool probeOgg(const void* data, size_t size, TrackInfo* out, std::string* error = nullptr);
+bool decodeOggSpan(const void* data, size_t size, uint64_t firstFrame, uint64_t frameCount,
+                   DecodedAudio* out, std::string* error = nullptr);
+
 }  // namespace lv::sound

@@ -78,6 +78,7 @@ struct Device : lv::gpu::Device {
         if (target)
             current = target;
     }
+    int maxTextureSize() override { return 16384; }
     std::unique_ptr<lv::gpu::Texture> createTexture(int w, int h, int, lv::gpu::Usage,
                                                     lv::gpu::Format f) override {
         if (failTextures)
