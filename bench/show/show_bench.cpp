@@ -49,7 +49,8 @@ double processAgeMs() {
     size_t pos = close + 2;
     while (pos < text.size()) {
         size_t space = text.find(' ', pos);
-        if (space == std::string::npos) space = text.size();
+        if (space == std::string::npos)
+            space = text.size();
         fields.push_back(text.substr(pos, space - pos));
         pos = space + 1;
     }
@@ -60,7 +61,9 @@ double processAgeMs() {
     return nowMs - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
-void finishFrame() { GraphicsDevice::instance()->device()->readBackBuffer(); }
+void finishFrame() {
+    GraphicsDevice::instance()->device()->readBackBuffer();
+}
 
 bool endsWith(const std::string& s, const char* suffix) {
     const size_t n = std::strlen(suffix);
@@ -79,9 +82,12 @@ int startup() {
     std::vector<std::string> meshes, images, effects;
     for (const PackEntry& e : pack->entries) {
         const std::string name(e.name, strnlen(e.name, sizeof e.name));
-        if (endsWith(name, ".x") || endsWith(name, ".X")) meshes.push_back(name);
-        if (endsWith(name, ".png")) images.push_back(name);
-        if (endsWith(name, ".fx")) effects.push_back(name);
+        if (endsWith(name, ".x") || endsWith(name, ".X"))
+            meshes.push_back(name);
+        if (endsWith(name, ".png"))
+            images.push_back(name);
+        if (endsWith(name, ".fx"))
+            effects.push_back(name);
     }
     t = Clock::now();
     std::vector<std::unique_ptr<MeshAsset>> loaded;
@@ -96,10 +102,11 @@ int startup() {
     t = Clock::now();
     PostProcessor chain;
     const double chainMs = msSince(t);
-    std::printf("before main and device %.1f ms | pack %.1f | pattern %.1f | meshes (%zu) %.1f | "
-                "textures (%zu) %.1f | effects (%zu) %.1f | post chain %.1f | total %.1f ms\n",
-                before, packMs, patternMs, meshes.size(), meshMs, images.size(), textureMs,
-                effects.size(), effectMs, chainMs, processAgeMs());
+    std::printf(
+        "before main and device %.1f ms | pack %.1f | pattern %.1f | meshes (%zu) %.1f | "
+        "textures (%zu) %.1f | effects (%zu) %.1f | post chain %.1f | total %.1f ms\n",
+        before, packMs, patternMs, meshes.size(), meshMs, images.size(), textureMs, effects.size(),
+        effectMs, chainMs, processAgeMs());
     return 0;
 }
 
@@ -119,15 +126,17 @@ std::string copySource(lv::fx::Effect& original) {
     const lv::fx::TechniqueHandle technique = original.techniqueByName("PostProcess");
     for (uint32_t p = 0;; ++p) {
         const lv::fx::PassHandle pass = original.pass(technique, p);
-        if (!pass) break;
+        if (!pass)
+            break;
         float sx = 1.0f, sy = 1.0f;
         original.annotationFloat(original.passAnnotation(pass, "fScaleX"), &sx);
         original.annotationFloat(original.passAnnotation(pass, "fScaleY"), &sy);
         char line[256];
-        std::snprintf(line, sizeof line,
-                      "pass p%u < float fScaleX = %g; float fScaleY = %g; > { depth_test = off; "
-                      "depth_write = off; blend = off; cull = none; vertex = vs; fragment = fs; }\n",
-                      p, sx, sy);
+        std::snprintf(
+            line, sizeof line,
+            "pass p%u < float fScaleX = %g; float fScaleY = %g; > { depth_test = off; "
+            "depth_write = off; blend = off; cull = none; vertex = vs; fragment = fs; }\n",
+            p, sx, sy);
         passes += line;
     }
     return "texture g_txSrcColor;\n"
@@ -136,7 +145,8 @@ std::string copySource(lv::fx::Effect& original) {
            "  void main() { gl_Position = fx_pretransformed(a_position); v_uv = a_texcoord0; } }\n"
            "glsl fragment fs { in vec2 v_uv; out vec4 o_color;\n"
            "  void main() { o_color = texture(s_src, v_uv); } }\n"
-           "technique PostProcess {\n" + passes + "}\n";
+           "technique PostProcess {\n" +
+           passes + "}\n";
 }
 
 const char* kSceneCopy =
@@ -202,11 +212,12 @@ int frames() {
     chain.sceneEffect = fullScene;
     owned.clear();  // effects go before the device that holds their programs
     const double a = median(fullMs), b = median(copyMs);
-    std::printf("tunnel frame at %d x %d (min / median of 15 interleaved rounds): full chain "
-                "%.2f / %.2f ms, plain copies %.2f / %.2f ms, ratio of medians %.2f\n",
-                GraphicsDevice::instance()->width(), GraphicsDevice::instance()->height(),
-                *std::min_element(fullMs.begin(), fullMs.end()), a,
-                *std::min_element(copyMs.begin(), copyMs.end()), b, a / b);
+    std::printf(
+        "tunnel frame at %d x %d (min / median of 15 interleaved rounds): full chain "
+        "%.2f / %.2f ms, plain copies %.2f / %.2f ms, ratio of medians %.2f\n",
+        GraphicsDevice::instance()->width(), GraphicsDevice::instance()->height(),
+        *std::min_element(fullMs.begin(), fullMs.end()), a,
+        *std::min_element(copyMs.begin(), copyMs.end()), b, a / b);
     runShutdown();
     return 0;
 }
@@ -220,7 +231,8 @@ int main(int argc, char** argv) {
     }
     int width = 1280, height = 720;
     for (int i = 2; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--size") == 0) std::sscanf(argv[i + 1], "%dx%d", &width, &height);
+        if (std::strcmp(argv[i], "--size") == 0)
+            std::sscanf(argv[i + 1], "%dx%d", &width, &height);
     baseDirectory = makeBaseDirectory(lv::os::currentDirectory());
     demoSettings.music = false;
     demoSettings.width = width;
@@ -230,9 +242,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string mode = argv[1];
-    if (mode == "startup") return startup();
-    if (mode == "real") return real(127500);
-    if (mode == "frames") return frames();
+    if (mode == "startup")
+        return startup();
+    if (mode == "real")
+        return real(127500);
+    if (mode == "frames")
+        return frames();
     std::fprintf(stderr, "show_bench: unknown mode %s\n", mode.c_str());
     return 2;
 }

@@ -221,9 +221,8 @@ inline bool checkDirectory(uint64_t fileSize, const std::vector<Record>& records
     const uint64_t dataArea = fileSize - kHeaderSize - records.size() * kRecordSize;
     if (stored > dataArea) {
         const uint64_t needed = kHeaderSize + stored + records.size() * kRecordSize;
-        *reason = "the pack is truncated: its directory needs a file of " +
-                  std::to_string(needed) + " bytes, but the file holds " +
-                  std::to_string(fileSize) + " bytes";
+        *reason = "the pack is truncated: its directory needs a file of " + std::to_string(needed) +
+                  " bytes, but the file holds " + std::to_string(fileSize) + " bytes";
         return false;
     }
     if (stored != dataArea) {

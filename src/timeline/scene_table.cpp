@@ -5,10 +5,10 @@
 // One include per built scene, in table order.
 #include "scenes/effect_big_city.h"
 #include "scenes/effect_cube_drill.h"
+#include "scenes/effect_interchange.h"
 #include "scenes/effect_spiral_stair.h"
 #include "scenes/effect_text_flow.h"
 #include "scenes/effect_tunnel.h"
-#include "scenes/effect_interchange.h"
 #include "scenes/effect_wall.h"
 
 namespace {

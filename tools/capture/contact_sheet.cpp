@@ -50,7 +50,9 @@ std::vector<SheetTile> sheetTiles(const PatternSync& sync, int fps) {
                             [&](const SceneSpan& s) { return holds(sync, s, tile.timeMs); });
             if (!here)
                 continue;
-            tile.label += (tile.label.empty() ? "" : "+") + std::string(row.label);
+            if (!tile.label.empty())
+                tile.label.push_back('+');
+            tile.label.append(row.label);
             tile.built = tile.built || row.built();
         }
         if (tile.label.empty())

@@ -12,15 +12,18 @@
 
 bool commandOnPath(const std::string& name) {
     const char* path = std::getenv("PATH");
-    if (!path) return false;
+    if (!path)
+        return false;
     std::string dirs = path;
     size_t start = 0;
     while (start <= dirs.size()) {
         size_t colon = dirs.find(':', start);
-        if (colon == std::string::npos) colon = dirs.size();
-        std::string dir = dirs.substr(start, colon - start);
-        if (dir.empty()) dir = ".";
-        const std::string candidate = dir + "/" + name;
+        if (colon == std::string::npos)
+            colon = dirs.size();
+        // An empty entry of PATH is the working directory.
+        std::string candidate =
+            colon > start ? dirs.substr(start, colon - start) : std::string(1, '.');
+        candidate.append("/").append(name);
         struct stat st {};
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             access(candidate.c_str(), X_OK) == 0)
@@ -45,9 +48,13 @@ std::vector<uint8_t> encodeWav(const int16_t* samples, size_t frameCount, int ch
     const uint32_t dataBytes = static_cast<uint32_t>(frameCount * channels * 2);
     std::vector<uint8_t> out;
     out.reserve(44 + dataBytes);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    auto tag = [&out](const char(&fourCc)[5]) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(fourCc[i]));
+    };
+    tag("RIFF");
     put32(out, 36 + dataBytes);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    tag("WAVE");
+    tag("fmt ");
     put32(out, 16);
     put16(out, 1);  // PCM
     put16(out, static_cast<uint32_t>(channels));
@@ -55,9 +62,10 @@ std::vector<uint8_t> encodeWav(const int16_t* samples, size_t frameCount, int ch
     put32(out, static_cast<uint32_t>(rate * channels * 2));
     put16(out, static_cast<uint32_t>(channels * 2));
     put16(out, 16);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    tag("data");
     put32(out, dataBytes);
-    for (size_t i = 0; i < frameCount * channels; ++i) put16(out, static_cast<uint16_t>(samples[i]));
+    for (size_t i = 0; i < frameCount * channels; ++i)
+        put16(out, static_cast<uint16_t>(samples[i]));
     return out;
 }
 
@@ -105,7 +113,8 @@ bool FfmpegPipe::write(const void* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd_, p, size);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         p += n;
@@ -115,14 +124,17 @@ bool FfmpegPipe::write(const void* data, size_t size) {
 }
 
 bool FfmpegPipe::finish(std::string* error) {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0)
+        close(fd_);
     fd_ = -1;
-    if (pid_ < 0) return false;
+    if (pid_ < 0)
+        return false;
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
     pid_ = -1;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
     *error = WIFEXITED(status) ? "ffmpeg exited with code " + std::to_string(WEXITSTATUS(status))
                                : "ffmpeg was killed";
     return false;

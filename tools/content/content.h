@@ -10,9 +10,9 @@
 #include <vector>
 
 struct ContentFile {
-    std::string name;            // the pack entry name ("tunnel.x", "Scene.fx", ...)
+    std::string name;  // the pack entry name ("tunnel.x", "Scene.fx", ...)
     std::vector<uint8_t> bytes;
-    bool store = false;          // never compress (already-compressed data such as Ogg)
+    bool store = false;  // never compress (already-compressed data such as Ogg)
 };
 
 struct ContentContext {

@@ -37,7 +37,8 @@ std::vector<CommandEntry>& commands() {
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
@@ -45,7 +46,8 @@ void printUsage() {
     std::fprintf(stderr,
                  "usage: lumenvale-content build --assets DIR --out-dir DIR --pack FILE\n"
                  "           [--only NAME[,NAME...]]  generate the show's assets and the pack\n");
-    for (const CommandEntry& c : commands()) std::fprintf(stderr, "       lumenvale-content %s\n", c.usage);
+    for (const CommandEntry& c : commands())
+        std::fprintf(stderr, "       lumenvale-content %s\n", c.usage);
 }
 
 int runBuild(int argc, char** argv) {
@@ -56,7 +58,8 @@ int runBuild(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* what) -> std::string {
-            if (i + 1 >= argc) throw std::invalid_argument(std::string(what) + " needs a value");
+            if (i + 1 >= argc)
+                throw std::invalid_argument(std::string(what) + " needs a value");
             return argv[++i];
         };
         if (arg == "--assets") {
@@ -70,8 +73,10 @@ int runBuild(int argc, char** argv) {
             size_t start = 0;
             while (start <= list.size()) {
                 size_t comma = list.find(',', start);
-                if (comma == std::string::npos) comma = list.size();
-                if (comma > start) only.insert(list.substr(start, comma - start));
+                if (comma == std::string::npos)
+                    comma = list.size();
+                if (comma > start)
+                    only.insert(list.substr(start, comma - start));
                 start = comma + 1;
             }
         } else {
@@ -87,20 +92,23 @@ int runBuild(int argc, char** argv) {
     });
     std::vector<ContentFile> files;
     for (const GeneratorEntry& g : list) {
-        if (!only.empty() && !only.count(g.name)) continue;
+        if (!only.empty() && !only.count(g.name))
+            continue;
         g.fn(context, files);
     }
     std::set<std::string> seen;
     std::vector<PackInput> inputs;
     for (ContentFile& f : files) {
-        if (!seen.insert(f.name).second) throw std::runtime_error("two generators made " + f.name);
+        if (!seen.insert(f.name).second)
+            throw std::runtime_error("two generators made " + f.name);
         if (!outDir.empty() && !writeFile(outDir + "/" + f.name, f.bytes))
             throw std::runtime_error("cannot write " + outDir + "/" + f.name);
         inputs.push_back({f.name, std::move(f.bytes), f.store});
     }
     if (!packPath.empty()) {
         std::string error;
-        if (!writePack(packPath, inputs, &error)) throw std::runtime_error(error);
+        if (!writePack(packPath, inputs, &error))
+            throw std::runtime_error(error);
         std::fprintf(stderr, "lumenvale-content: wrote %zu entries to %s\n", inputs.size(),
                      packPath.c_str());
     }
@@ -119,8 +127,10 @@ ContentCommand::ContentCommand(const char* name, const char* usage, CommandFn fn
 
 std::vector<uint8_t> readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 std::vector<uint8_t> toBytes(const std::string& text) {
@@ -133,9 +143,11 @@ int main(int argc, char** argv) {
         return argc < 2 ? 2 : 0;
     }
     try {
-        if (std::strcmp(argv[1], "build") == 0) return runBuild(argc - 1, argv + 1);
+        if (std::strcmp(argv[1], "build") == 0)
+            return runBuild(argc - 1, argv + 1);
         for (const CommandEntry& c : commands())
-            if (std::strcmp(argv[1], c.name) == 0) return c.fn(argc - 1, argv + 1);
+            if (std::strcmp(argv[1], c.name) == 0)
+                return c.fn(argc - 1, argv + 1);
         std::fprintf(stderr, "lumenvale-content: unknown command %s\n", argv[1]);
         printUsage();
         return 2;

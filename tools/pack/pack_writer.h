@@ -14,6 +14,5 @@ struct PackInput {
 
 // Entries in the given order; LZMA unless that is not smaller or `store` is set. Same inputs,
 // same bytes. false with a reason in `error` on failure.
-bool writePack(const std::string& path, const std::vector<PackInput>& inputs,
-               std::string* error);
+bool writePack(const std::string& path, const std::vector<PackInput>& inputs, std::string* error);
 std::vector<uint8_t> buildPack(const std::vector<PackInput>& inputs, std::string* error);

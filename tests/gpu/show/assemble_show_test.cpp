@@ -83,7 +83,8 @@ TEST_F(AssembledShow, ScenesGetTheirWindowsFromTheSong) {
         for (size_t w = 0; w < 10; ++w) {
             SCOPED_TRACE(std::string(row.className) + " window " + std::to_string(w));
             if (w < row.windows.size()) {
-                EXPECT_EQ(scene.windowStart[w], ms(row.windows[w].from.order, row.windows[w].from.row));
+                EXPECT_EQ(scene.windowStart[w],
+                          ms(row.windows[w].from.order, row.windows[w].from.row));
                 EXPECT_EQ(scene.windowEnd[w], ms(row.windows[w].to.order, row.windows[w].to.row));
             } else {
                 EXPECT_EQ(scene.windowStart[w], 0xFFFFFFFFu);

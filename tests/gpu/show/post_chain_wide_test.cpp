@@ -21,7 +21,7 @@ TEST(PostChainWideGpu, SixteenByNineScreenIsCoveredEdgeToEdge) {
         EXPECT_EQ(t->width(), 1280);
         EXPECT_EQ(t->height(), 720);
     }
-        GraphicsDevice::instance()->beginScene();
+    GraphicsDevice::instance()->beginScene();
     post->beginFrame();
     device.clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth, 0xFFFFFFFFu, 1.0f, 0);
     for (const PostPass& p : kPostPassList) post->runPass(p.source, p.scene, p.target, p.effect);

@@ -17,8 +17,8 @@ std::unique_ptr<lv::fx::Effect> compileAsset(lv::gpu::Device& device, const std:
     EXPECT_TRUE(in) << "cannot read " << path;
     const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // As the content tool packs it: with the shared code expanded.
-    const std::string source = kit::expandIncludes(
-        raw, name, std::string(LV_SOURCE_DIR) + "/assets/effects/include");
+    const std::string source =
+        kit::expandIncludes(raw, name, std::string(LV_SOURCE_DIR) + "/assets/effects/include");
     std::string reason;
     auto effect = lv::fx::Effect::create(device, source.data(), source.size(), name, &reason);
     EXPECT_TRUE(effect) << name << ": " << reason;

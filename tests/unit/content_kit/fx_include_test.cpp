@@ -2,11 +2,11 @@
 // errors that name the including file, its line and the included name.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 #include "kit/fx_include.h"
 
@@ -39,8 +39,8 @@ protected:
 TEST_F(FxInclude, ExpandsNestedFilesOnceEach) {
     write("a.fxh", "#include \"b.fxh\"\nA\n");
     write("b.fxh", "B\n");
-    const std::string out =
-        kit::expandIncludes("top\n  #include \"a.fxh\"\n#include \"b.fxh\"\nend\n", "scene.fx", dir);
+    const std::string out = kit::expandIncludes(
+        "top\n  #include \"a.fxh\"\n#include \"b.fxh\"\nend\n", "scene.fx", dir);
     EXPECT_NE(out.find("top\n"), std::string::npos);
     EXPECT_LT(out.find("B\n"), out.find("A\n")) << out;
     EXPECT_EQ(out.find("B\n"), out.rfind("B\n")) << "b.fxh twice:\n" << out;

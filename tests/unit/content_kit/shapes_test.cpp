@@ -17,7 +17,9 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-XMaterial plain() { return XMaterial{"Plain", {0.8f, 0.8f, 0.8f, 1.0f}, 16.0f, {}, {}, ""}; }
+XMaterial plain() {
+    return XMaterial{"Plain", {0.8f, 0.8f, 0.8f, 1.0f}, 16.0f, {}, {}, ""};
+}
 
 // A (3, 2) torus knot, the kind of curve that makes a naive Frenet frame flip.
 std::vector<XVec3> knot(int points) {
@@ -38,7 +40,10 @@ struct ShapeCase {
 
 const std::vector<ShapeCase>& shapeCases() {
     static const std::vector<ShapeCase> cases = {
-        {"box", [](MeshBuilder& m, uint32_t mat) { m.addBox({-1, -2, -3}, {1, 2, 3}, mat, 0, 0); },
+        {"box",
+         [](MeshBuilder& m, uint32_t mat) {
+             m.addBox({-1, -2, -3}, {1, 2, 3}, mat, 0, 0);
+         },
          true},
         {"chamfered box",
          [](MeshBuilder& m, uint32_t mat) {
@@ -62,15 +67,18 @@ const std::vector<ShapeCase>& shapeCases() {
          },
          true},
         {"closed knot tube",
-         [](MeshBuilder& m, uint32_t mat) { kit::addSweptTube(m, knot(200), true, 0.3f, 12, mat, 0); },
+         [](MeshBuilder& m, uint32_t mat) {
+             kit::addSweptTube(m, knot(200), true, 0.3f, 12, mat, 0);
+         },
          true},
         {"open tube with caps",
          [](MeshBuilder& m, uint32_t mat) {
-             kit::addSweptTube(m, {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {2, 2, 1}}, false, 0.2f, 8,
-                               mat, 0, true);
+             kit::addSweptTube(m, {{0, 0, 0}, {1, 0, 0}, {2, 1, 0}, {2, 2, 1}}, false, 0.2f, 8, mat,
+                               0, true);
          },
          true},
-        {"grid", [](MeshBuilder& m, uint32_t mat) {
+        {"grid",
+         [](MeshBuilder& m, uint32_t mat) {
              kit::addGrid(m, {0, 0, 0}, {4, 0, 0}, {0, 0, 2}, 4, 2, mat, 2, {0, 1, 0});
          },
          false},
@@ -135,7 +143,8 @@ TEST(KitShapes, TubeNormalsPointAwayFromTheCurveAndTheFrameDoesNotFlip) {
 
 TEST(KitShapes, RefusesShapesItCannotMake) {
     MeshBuilder mesh;
-    EXPECT_THROW(kit::addChamferedBox(mesh, {0, 0, 0}, {1, 1, 1}, 0.6f, 0, 0), std::invalid_argument);
+    EXPECT_THROW(kit::addChamferedBox(mesh, {0, 0, 0}, {1, 1, 1}, 0.6f, 0, 0),
+                 std::invalid_argument);
     EXPECT_THROW(kit::addSweptTube(mesh, {{0, 0, 0}}, false, 0.1f, 8, 0, 0), std::invalid_argument);
     EXPECT_THROW(kit::addLathe(mesh, {{1, 0}}, 8, {}, {0, 1, 0}, 0, 0), std::invalid_argument);
     EXPECT_THROW(kit::addGrid(mesh, {}, {1, 0, 0}, {0, 1, 0}, 0, 1, 0, 0, {0, 0, 1}),

@@ -20,12 +20,11 @@ TEST(TunnelBeat, FollowsTheLastBeat) {
         float expected;
     };
     const Case cases[] = {
-        {-1000, 0, 0.0f},       // before code 6 ever occurred
-        {-1000, 400, 0.0f},
-        {1200, 1200, 0.1f},     // a triggering frame
-        {1200, 1450, 0.05f},    // halfway through the decay
-        {1200, 1700, 0.0f},     // 500 ms later
-        {1200, 90000, 0.0f},    // long after
+        {-1000, 0, 0.0f},                             // before code 6 ever occurred
+        {-1000, 400, 0.0f},      {1200, 1200, 0.1f},  // a triggering frame
+        {1200, 1450, 0.05f},                          // halfway through the decay
+        {1200, 1700, 0.0f},                           // 500 ms later
+        {1200, 90000, 0.0f},                          // long after
         {266000, 266100, 0.08f},
     };
     for (const Case& c : cases)

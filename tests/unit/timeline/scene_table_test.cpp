@@ -40,9 +40,12 @@ TEST(SceneTable, RowsFollowTheShowsScript) {
         int firstOrder, lastOrder;
     };
     const Expected expected[] = {
-        {"EffectBigCity", "City", 0, 16},           {"EffectCubeDrill", "CubeDrill", 17, 24},
-        {"EffectSpiralStair", "SpiralStair", 25, 27}, {"EffectTextFlow", "TextFlow", 28, 29},
-        {"EffectTunnel", "BarfTunnel", 30, 37},      {"EffectInterchange", "City", 38, 50},
+        {"EffectBigCity", "City", 0, 16},
+        {"EffectCubeDrill", "CubeDrill", 17, 24},
+        {"EffectSpiralStair", "SpiralStair", 25, 27},
+        {"EffectTextFlow", "TextFlow", 28, 29},
+        {"EffectTunnel", "BarfTunnel", 30, 37},
+        {"EffectInterchange", "City", 38, 50},
         {"EffectWall", "LightWall", 51, 51},
     };
     const auto& table = sceneTable();

@@ -9,8 +9,10 @@
 namespace {
 
 std::string position(SongPosition p) {
-    return "(" + std::to_string(p.order) + ", " +
-           (p.row == LastRow ? std::string("last") : std::to_string(p.row)) + ")";
+    std::string text = "(";
+    text.append(std::to_string(p.order)).append(", ");
+    text.append(p.row == LastRow ? std::string("last") : std::to_string(p.row)).append(")");
+    return text;
 }
 
 int printSceneTable(int, char**) {
@@ -29,7 +31,8 @@ int printSceneTable(int, char**) {
     return 0;
 }
 
-const ContentCommand c("scene-table", "scene-table      print the scene table as docs/content.md carries it",
+const ContentCommand c("scene-table",
+                       "scene-table      print the scene table as docs/content.md carries it",
                        printSceneTable);
 
 }  // namespace

@@ -26,8 +26,8 @@ void makeEffects(const ContentContext& context, std::vector<ContentFile>& out) {
         ContentFile file;
         file.name = path.filename().string();
         const std::vector<uint8_t> raw = readFileBytes(path.string());
-        file.bytes = toBytes(kit::expandIncludes(std::string(raw.begin(), raw.end()), file.name,
-                                                 dir / "include"));
+        file.bytes = toBytes(
+            kit::expandIncludes(std::string(raw.begin(), raw.end()), file.name, dir / "include"));
         out.push_back(std::move(file));
     }
 }

@@ -13,8 +13,8 @@ namespace {
 
 struct Expander {
     std::filesystem::path dir;
-    std::set<std::string> done;          // files already expanded into this effect
-    std::vector<std::string> stack;      // files being expanded, outermost first
+    std::set<std::string> done;      // files already expanded into this effect
+    std::vector<std::string> stack;  // files being expanded, outermost first
 
     std::string expand(const std::string& source, const std::string& fileName) {
         stack.push_back(fileName);
@@ -32,8 +32,8 @@ struct Expander {
             const std::string where = fileName + ":" + std::to_string(number) + ": ";
             const size_t open = line.find('"', start + 8);
             const size_t close = open == std::string::npos ? open : line.find('"', open + 1);
-            if (close == std::string::npos || line.find_first_not_of(" \t\r", close + 1) !=
-                                                   std::string::npos)
+            if (close == std::string::npos ||
+                line.find_first_not_of(" \t\r", close + 1) != std::string::npos)
                 throw std::runtime_error(where + "an include reads #include \"NAME.fxh\"");
             const std::string name = line.substr(open + 1, close - open - 1);
             if (name.empty() || name.find('/') != std::string::npos ||
@@ -50,8 +50,8 @@ struct Expander {
             const std::filesystem::path path = dir / name;
             std::ifstream in(path, std::ios::binary);
             if (!in)
-                throw std::runtime_error(where + "cannot include \"" + name + "\": " +
-                                         path.string() + " does not exist");
+                throw std::runtime_error(where + "cannot include \"" + name +
+                                         "\": " + path.string() + " does not exist");
             const std::string text((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());
             out += "// ---- " + name + "\n" + expand(text, name) + "// ---- end of " + name + "\n";

@@ -3,10 +3,18 @@
 #include <cmath>
 #include <cstdio>
 
-XVec3 operator+(XVec3 a, XVec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-XVec3 operator-(XVec3 a, XVec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-XVec3 operator*(XVec3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float dot(XVec3 a, XVec3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+XVec3 operator+(XVec3 a, XVec3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+XVec3 operator-(XVec3 a, XVec3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+XVec3 operator*(XVec3 a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+float dot(XVec3 a, XVec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
 XVec3 cross(XVec3 a, XVec3 b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -33,7 +41,8 @@ void MeshBuilder::addTriangle(uint32_t a, uint32_t b, uint32_t c, uint32_t mater
     // In left-handed coordinates cross(b - a, c - a) points to the side from which a, b, c run
     // clockwise, which is the front the device draws.
     const XVec3 n = cross(positions_[b] - positions_[a], positions_[c] - positions_[a]);
-    if (dot(n, outward) < 0.0f) std::swap(b, c);
+    if (dot(n, outward) < 0.0f)
+        std::swap(b, c);
     faces_.push_back({a, b, c, material});
 }
 
@@ -43,8 +52,8 @@ void MeshBuilder::addQuad(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32
     addTriangle(a, c, d, material, outward);
 }
 
-void MeshBuilder::addFlatQuad(XVec3 a, XVec3 b, XVec3 c, XVec3 d, XVec3 outward,
-                              uint32_t material, float u0, float v0, float u1, float v1) {
+void MeshBuilder::addFlatQuad(XVec3 a, XVec3 b, XVec3 c, XVec3 d, XVec3 outward, uint32_t material,
+                              float u0, float v0, float u1, float v1) {
     const uint32_t ia = addVertex(a, outward, u0, v0);
     const uint32_t ib = addVertex(b, outward, u1, v0);
     const uint32_t ic = addVertex(c, outward, u1, v1);
@@ -80,8 +89,9 @@ void appendf(std::string& out, const char* format, double a, double b, double c,
 }  // namespace
 
 std::string MeshBuilder::writeX(const std::string& meshName) const {
-    std::string x = "xof 0303txt 0032\n\nFrame Root {\n  FrameTransformMatrix {\n"
-                    "    1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n  }\n";
+    std::string x =
+        "xof 0303txt 0032\n\nFrame Root {\n  FrameTransformMatrix {\n"
+        "    1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n  }\n";
     x += "  Mesh " + meshName + " {\n    " + std::to_string(positions_.size()) + ";\n";
     for (size_t i = 0; i < positions_.size(); ++i)
         appendf(x, "    %.5f;%.5f;%.5f;%s\n", positions_[i].x, positions_[i].y, positions_[i].z,
@@ -113,7 +123,8 @@ std::string MeshBuilder::writeX(const std::string& meshName) const {
     x += "    MeshMaterialList {\n      " + std::to_string(materials_.size()) + ";\n      " +
          std::to_string(faces_.size()) + ";\n";
     for (size_t i = 0; i < faces_.size(); ++i)
-        x += "      " + std::to_string(faces_[i].material) + (i + 1 < faces_.size() ? ",\n" : ";\n");
+        x +=
+            "      " + std::to_string(faces_[i].material) + (i + 1 < faces_.size() ? ",\n" : ";\n");
     for (const XMaterial& m : materials_) {
         char buffer[512];
         std::snprintf(buffer, sizeof buffer,

@@ -33,11 +33,10 @@ public:
     // chosen so that the front is clockwise on screen.
     void addTriangle(uint32_t a, uint32_t b, uint32_t c, uint32_t material, XVec3 outward);
     // A quad a-b-c-d (around its edge, either direction), split along a-c.
-    void addQuad(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t material,
-                 XVec3 outward);
+    void addQuad(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t material, XVec3 outward);
     // A flat-shaded box-like quad from four corners with one normal (new vertices).
-    void addFlatQuad(XVec3 a, XVec3 b, XVec3 c, XVec3 d, XVec3 outward, uint32_t material,
-                     float u0, float v0, float u1, float v1);
+    void addFlatQuad(XVec3 a, XVec3 b, XVec3 c, XVec3 d, XVec3 outward, uint32_t material, float u0,
+                     float v0, float u1, float v1);
     // An axis-aligned box with flat faces facing out.
     void addBox(XVec3 min, XVec3 max, uint32_t material, float uBase, float vBase);
 

@@ -12,12 +12,12 @@ namespace kit {
 
 struct MeshReport {
     size_t faces = 0;
-    size_t openEdges = 0;        // edges used by one face only
-    size_t overusedEdges = 0;    // edges used by more than two faces
-    size_t misorientedEdges = 0; // edges two faces run in the same direction (winding flips)
-    size_t degenerateFaces = 0;  // zero area
+    size_t openEdges = 0;            // edges used by one face only
+    size_t overusedEdges = 0;        // edges used by more than two faces
+    size_t misorientedEdges = 0;     // edges two faces run in the same direction (winding flips)
+    size_t degenerateFaces = 0;      // zero area
     size_t facesAgainstNormals = 0;  // face front and the mean of its vertex normals disagree
-    size_t badNormals = 0;       // vertex normals not of unit length
+    size_t badNormals = 0;           // vertex normals not of unit length
     bool closed() const { return faces > 0 && openEdges == 0 && overusedEdges == 0; }
     // A closed solid whose faces, windings and normals all agree: what a generated solid must be.
     bool solid() const {

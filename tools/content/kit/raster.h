@@ -23,9 +23,7 @@ struct Image {
     std::vector<float> rgba;  // 0..1, top row first
     Image(int w, int h);
     float* at(int x, int y) { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
-    const float* at(int x, int y) const {
-        return &rgba[(static_cast<size_t>(y) * width + x) * 4];
-    }
+    const float* at(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
     // Sets every pixel to c with alpha a.
     void fill(Rgb c, float a = 1.0f);
     // Source-over with coverage `a` of colour c; pixels outside the picture are ignored.

@@ -12,7 +12,9 @@ namespace {
 
 constexpr float kTwoPi = 2.0f * std::numbers::pi_v<float>;
 
-float length(XVec3 a) { return std::sqrt(dot(a, a)); }
+float length(XVec3 a) {
+    return std::sqrt(dot(a, a));
+}
 
 // Any unit vector at right angles to the unit vector n.
 XVec3 perpendicular(XVec3 n) {
@@ -63,8 +65,8 @@ void addGrid(MeshBuilder& mesh, XVec3 origin, XVec3 edgeU, XVec3 edgeV, int cell
     }
 }
 
-void addLathe(MeshBuilder& mesh, const std::vector<ProfilePoint>& profile, int segments,
-              XVec3 base, XVec3 axis, uint32_t material, int kind) {
+void addLathe(MeshBuilder& mesh, const std::vector<ProfilePoint>& profile, int segments, XVec3 base,
+              XVec3 axis, uint32_t material, int kind) {
     if (profile.size() < 2 || segments < 3)
         throw std::invalid_argument("a lathe needs two profile points and three segments");
     axis = normalize(axis);
@@ -124,8 +126,8 @@ void addLathe(MeshBuilder& mesh, const std::vector<ProfilePoint>& profile, int s
     }
 }
 
-void addSweptTube(MeshBuilder& mesh, const std::vector<XVec3>& curveIn, bool closed,
-                  float radius, int sides, uint32_t material, int kind, bool caps) {
+void addSweptTube(MeshBuilder& mesh, const std::vector<XVec3>& curveIn, bool closed, float radius,
+                  int sides, uint32_t material, int kind, bool caps) {
     std::vector<XVec3> curve = curveIn;
     // A closed curve may repeat its first point at the end; the ring is made once.
     if (closed && curve.size() > 1 && length(curve.back() - curve.front()) < 1e-6f)
@@ -180,7 +182,7 @@ void addSweptTube(MeshBuilder& mesh, const std::vector<XVec3>& curveIn, bool clo
 
     const uint32_t first = static_cast<uint32_t>(mesh.vertexCount());
     const uint32_t ring = static_cast<uint32_t>(sides + 1);  // seam repeated for u
-    const size_t rings = closed ? n + 1 : n;                  // closed: the first ring again
+    const size_t rings = closed ? n + 1 : n;                 // closed: the first ring again
     for (size_t r = 0; r < rings; ++r) {
         const size_t i = r % n;
         // The closing ring (r = n) repeats the first exactly.
@@ -215,8 +217,7 @@ void addSweptTube(MeshBuilder& mesh, const std::vector<XVec3>& curveIn, bool clo
                 mesh.addVertex(p, out, static_cast<float>(s) / sides, surfaceV(kind, 0.5f));
             }
             for (int s = 0; s < sides; ++s)
-                mesh.addTriangle(centre, ringFirst + s, ringFirst + (s + 1) % sides, material,
-                                 out);
+                mesh.addTriangle(centre, ringFirst + s, ringFirst + (s + 1) % sides, material, out);
         }
     }
 }

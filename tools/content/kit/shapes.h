@@ -26,8 +26,8 @@ struct ProfilePoint {
     float radius;
     float height;
 };
-void addLathe(MeshBuilder& mesh, const std::vector<ProfilePoint>& profile, int segments,
-              XVec3 base, XVec3 axis, uint32_t material, int kind);
+void addLathe(MeshBuilder& mesh, const std::vector<ProfilePoint>& profile, int segments, XVec3 base,
+              XVec3 axis, uint32_t material, int kind);
 
 // A tube of `radius` with `sides` sides swept along the polyline `curve`. The cross-section's
 // frame is carried along the curve by parallel transport (it never flips, whatever the curve's

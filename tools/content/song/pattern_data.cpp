@@ -9,7 +9,6 @@ namespace song {
 
 namespace {
 
-
 void putInt32(std::vector<uint8_t>& out, size_t at, int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
     for (int b = 0; b < 4; ++b) out[at + b] = static_cast<uint8_t>(u >> (8 * b));
