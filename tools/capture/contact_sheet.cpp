@@ -56,7 +56,7 @@ std::vector<SheetTile> sheetTiles(const PatternSync& sync, int fps) {
             tile.built = tile.built || row.built();
         }
         if (tile.label.empty())
-            tile.label = "-";
+            tile.label.push_back('-');  // no scene plays here
         tiles.push_back(tile);
     }
     return tiles;
