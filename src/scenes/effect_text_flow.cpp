@@ -45,7 +45,7 @@ CameraPath makePath(bool eye) {
 
 // Words 13 and 17 stand in the line more than once, each time from a mesh of its own; there is
 // no word 15.
-const TextFlowWordSpec kTextFlowWords[kTextFlowWordCount] = {
+const TextFlowWordEntry kTextFlowWords[kTextFlowWordCount] = {
     {"textflow_01.X", 200, 0.0f, 0.0f},   {"textflow_02.X", 250, 0.2f, 0.0f},
     {"textflow_03.X", 400, 0.0f, 0.0f},   {"textflow_04.X", 600, 0.0f, 0.0f},
     {"textflow_05.X", 700, 0.0f, 0.0f},   {"textflow_06.X", 750, -0.5f, 0.0f},
@@ -100,7 +100,7 @@ float textFlowGrowth(int32_t local, int32_t appearMs) {
 
 Matrix textFlowWordWorld(int index, float s) {
     using namespace lv::math;
-    const TextFlowWordSpec& w = kTextFlowWords[index];
+    const TextFlowWordEntry& w = kTextFlowWords[index];
     Matrix scaling, rotation, translation, scaled;
     matrixScaling(&scaling, s, s, s);
     matrixRotationY(&rotation, s * 0.5f - 1.0f);
@@ -115,11 +115,11 @@ Matrix textFlowWordWorld(int index, float s) {
 EffectTextFlow::EffectTextFlow(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "TextFlow");
     for (int i = 0; i < kTextFlowWordCount; ++i) {
-        const TextFlowWordSpec& spec = kTextFlowWords[i];
-        words[i].mesh.reset((new MeshAsset)->load(spec.mesh));
-        words[i].appearMs = spec.appearMs;
-        words[i].xOffset = spec.xOffset;
-        words[i].zOffset = spec.zOffset;
+        const TextFlowWordEntry& entry = kTextFlowWords[i];
+        words[i].mesh.reset((new MeshAsset)->load(entry.mesh));
+        words[i].appearMs = entry.appearMs;
+        words[i].xOffset = entry.xOffset;
+        words[i].zOffset = entry.zOffset;
     }
     effect = effectFromPack("Scene.fx", EffectFailure::Fatal);
     camera = std::make_unique<CameraRecord>();

@@ -26,13 +26,13 @@ constexpr float kTextFlowSpacing = 5.5f;       // between words along X
 constexpr float kTextFlowFullScale = 2.2f;
 
 // One word of the line: its mesh, when it appears (ms of local time) and where it stands.
-struct TextFlowWordSpec {
+struct TextFlowWordEntry {
     const char* mesh;
     int32_t appearMs;
     float xOffset;
     float zOffset;
 };
-extern const TextFlowWordSpec kTextFlowWords[kTextFlowWordCount];
+extern const TextFlowWordEntry kTextFlowWords[kTextFlowWordCount];
 
 // Local time (ms) of show time `now`: now - 108500 as a signed value, never below 0.
 int32_t textFlowLocalTime(uint32_t now);

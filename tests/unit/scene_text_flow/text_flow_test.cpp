@@ -135,10 +135,10 @@ TEST(TextFlowGrowth, WorldMatrixScalesTurnsAndPlacesEachWord) {
         EXPECT_NEAR(w.m[0][2], -c.s * std::sin(a), 1e-5f);
         EXPECT_NEAR(w.m[2][0], c.s * std::sin(a), 1e-5f);
         EXPECT_NEAR(w.m[1][1], c.s, 1e-6f);
-        const TextFlowWordSpec& spec = kTextFlowWords[c.index];
-        EXPECT_NEAR(w.m[3][0], c.index * 5.5f + spec.xOffset, 1e-5f);
+        const TextFlowWordEntry& entry = kTextFlowWords[c.index];
+        EXPECT_NEAR(w.m[3][0], c.index * 5.5f + entry.xOffset, 1e-5f);
         EXPECT_EQ(w.m[3][1], 0.0f);
-        EXPECT_EQ(w.m[3][2], spec.zOffset);
+        EXPECT_EQ(w.m[3][2], entry.zOffset);
     }
     // A word that has not appeared collapses onto its place: no direction survives.
     const Matrix zero = textFlowWordWorld(3, 0.0f);
@@ -158,7 +158,7 @@ TEST(TextFlowWords, TheTableLoadsEachMeshItsOwnTimeAndThePackHasThem) {
     int32_t previousAppear = 0;
     std::multiset<std::string> meshes;
     for (int i = 0; i < kTextFlowWordCount; ++i) {
-        const TextFlowWordSpec& w = kTextFlowWords[i];
+        const TextFlowWordEntry& w = kTextFlowWords[i];
         EXPECT_TRUE(entries.count(w.mesh)) << w.mesh;
         EXPECT_GT(w.appearMs, previousAppear) << "words appear in table order";
         previousAppear = w.appearMs;

@@ -61,7 +61,7 @@ TEST(TextFlowWordMeshes, EighteenWordsReadAsOneLine) {
     ASSERT_EQ(words.size(), 17u) << "eighteen numbers without 15";
     std::string line;
     const auto text = wordOfMesh();
-    for (const TextFlowWordSpec& w : kTextFlowWords) {
+    for (const TextFlowWordEntry& w : kTextFlowWords) {
         ASSERT_TRUE(text.count(w.mesh)) << w.mesh << " is not built";
         line += (line.empty() ? "" : " ") + text.at(w.mesh);
     }
