@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/child.h"
 #include "../support/xvfb.h"
 
 namespace {
@@ -25,67 +26,7 @@ const char* const kTitle = "Lumenvale - quorvell 2oo9";
 constexpr int kScreenWidth = 1280;  // pixels
 constexpr int kScreenHeight = 1024;
 
-// A child process that is killed if the test leaves it running.
-class Child {
-public:
-    Child() = default;
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() { kill(); }
-
-    void start(const std::vector<std::string>& argv, const std::string& dir,
-               const std::string& display) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (!dir.empty() && chdir(dir.c_str()) != 0) {
-                _exit(127);
-            }
-            if (!display.empty()) {
-                setenv("DISPLAY", display.c_str(), 1);
-            }
-            std::vector<char*> args;
-            for (const std::string& a : argv) {
-                args.push_back(const_cast<char*>(a.c_str()));
-            }
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-    }
-    // The exit code once the process has ended within `limit`; nullopt if it still runs.
-    std::optional<int> waitFor(Clock::duration limit) {
-        const auto end = Clock::now() + limit;
-        while (!poll() && Clock::now() < end) {
-            std::this_thread::sleep_for(50ms);
-        }
-        return code_;
-    }
-    bool running() { return !poll(); }
-    void kill() {
-        if (pid_ > 0 && !code_) {
-            ::kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            pid_ = -1;
-        }
-    }
-
-private:
-    // True once the process has ended (its exit code is then in code_).
-    bool poll() {
-        if (code_ || pid_ <= 0) {
-            return true;
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) != pid_) {
-            return false;
-        }
-        code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        return true;
-    }
-
-    pid_t pid_ = -1;
-    std::optional<int> code_;
-};
+using e2e::Child;
 
 struct Geometry {
     int width = 0;
