@@ -158,30 +158,31 @@ std::unique_ptr<gpu::Texture> createTextureFromFileInMemory(gpu::Device& device,
     return createTextureFromMipChain(device, chain, error);
 }
 
-bool decodeRgb(const void* data, size_t size, RgbImage* out, std::string* error) {
+namespace {
+
+// Decodes into an image of `channels` 8-bit components per pixel (RgbImage or RgbaImage).
+template <class Image>
+bool decodeInto(const void* data, size_t size, int channels, Image* out, std::string* error) {
     StbPixels pixels;
     int width = 0;
     int height = 0;
-    if (!decode(data, size, 3, &pixels, &width, &height, error)) {
+    if (!decode(data, size, channels, &pixels, &width, &height, error)) {
         return false;
     }
     out->width = width;
     out->height = height;
-    out->pixels.assign(pixels.data, pixels.data + static_cast<size_t>(width) * height * 3);
+    out->pixels.assign(pixels.data, pixels.data + static_cast<size_t>(width) * height * channels);
     return true;
 }
 
+}  // namespace
+
+bool decodeRgb(const void* data, size_t size, RgbImage* out, std::string* error) {
+    return decodeInto(data, size, 3, out, error);
+}
+
 bool decodeRgba(const void* data, size_t size, RgbaImage* out, std::string* error) {
-    StbPixels pixels;
-    int width = 0;
-    int height = 0;
-    if (!decode(data, size, 4, &pixels, &width, &height, error)) {
-        return false;
-    }
-    out->width = width;
-    out->height = height;
-    out->pixels.assign(pixels.data, pixels.data + static_cast<size_t>(width) * height * 4);
-    return true;
+    return decodeInto(data, size, 4, out, error);
 }
 
 bool writePng(const std::string& path, int width, int height, const uint8_t* rgba) {

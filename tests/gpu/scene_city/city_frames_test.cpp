@@ -55,10 +55,7 @@ class CityFrames : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         lv::os::setTimeSource(&readWallClock);
-        baseDirectory = std::string(LV_BINARY_DIR) + "/";
-        demoSettings.music = false;
-        ASSERT_EQ(GraphicsDevice::instance()->createHeadless(W, H), kResultOk);
-        runStartupSequence(StartupOptions{.loadingScreen = false, .music = false});
+        ASSERT_TRUE(showtest::startShowFromBuildPack(W, H));
         for (Effect* scene : EffectList::instance()->scenes)
             if (auto* c = dynamic_cast<EffectBigCity*>(scene))
                 city = c;

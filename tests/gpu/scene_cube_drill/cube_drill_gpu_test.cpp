@@ -56,12 +56,7 @@ PictureStats measure(const showtest::Pixels& p) {
 
 class CubeDrillShow : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        baseDirectory = std::string(LV_BINARY_DIR) + "/";
-        demoSettings.music = false;
-        ASSERT_EQ(GraphicsDevice::instance()->createHeadless(W, H), kResultOk);
-        runStartupSequence(StartupOptions{.loadingScreen = false, .music = false});
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(showtest::startShowFromBuildPack(W, H)); }
     static lv::gpu::Device& device() { return *GraphicsDevice::instance()->device(); }
 };
 

@@ -43,12 +43,7 @@ Exposure exposure(const showtest::Pixels& p) {
 
 class TunnelLook : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        baseDirectory = std::string(LV_BINARY_DIR) + "/";
-        demoSettings.music = false;
-        ASSERT_EQ(GraphicsDevice::instance()->createHeadless(W, H), kResultOk);
-        runStartupSequence(StartupOptions{.loadingScreen = false, .music = false});
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(showtest::startShowFromBuildPack(W, H)); }
     static uint32_t ms(int order, int row) {
         return static_cast<uint32_t>(PatternSync::instance()->songPositionToMs(order, row));
     }

@@ -6,9 +6,21 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/demo_settings.h"
+#include "app/startup.h"
 #include "kit/fx_include.h"
+#include "render/graphics_device.h"
 
 namespace showtest {
+
+bool startShowFromBuildPack(int width, int height) {
+    baseDirectory = std::string(LV_BINARY_DIR) + "/";
+    demoSettings.music = false;
+    if (GraphicsDevice::instance()->createHeadless(width, height) != kResultOk)
+        return false;
+    runStartupSequence(StartupOptions{.loadingScreen = false, .music = false});
+    return true;
+}
 
 std::unique_ptr<lv::fx::Effect> compileAsset(lv::gpu::Device& device, const std::string& name,
                                              std::string* error) {
