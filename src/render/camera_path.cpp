@@ -44,3 +44,13 @@ void CameraPath::evaluate(uint32_t t) {
 
     lv::math::vec3CatmullRom(&position, points[i0], points[i1], points[i2], points[i3], s);
 }
+
+CameraPath cameraPathFromKeys(uint32_t duration, std::span<const CameraKey> keys,
+                              CameraPathOf which) {
+    CameraPath path(duration, static_cast<uint32_t>(keys.size()));
+    for (uint32_t k = 0; k < keys.size(); ++k) {
+        const lv::math::Vec3& p = which == CameraPathOf::Eye ? keys[k].eye : keys[k].target;
+        path.setKey(k, keys[k].time, p.x, p.y, p.z);
+    }
+    return path;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/math/math3d.h"
@@ -20,3 +21,15 @@ public:
     std::vector<uint32_t> times;         // key times in ms, non-decreasing
     lv::math::Vec3 position;             // result of the latest evaluate
 };
+
+// One key of a scene's camera flight: where the eye and the point it looks at are at `time`.
+struct CameraKey {
+    uint32_t time;  // ms from the path's start
+    lv::math::Vec3 eye;
+    lv::math::Vec3 target;
+};
+enum class CameraPathOf { Eye, Target };
+
+// The path of the keys' eyes or of their targets, resting from `duration` on.
+CameraPath cameraPathFromKeys(uint32_t duration, std::span<const CameraKey> keys,
+                              CameraPathOf which);

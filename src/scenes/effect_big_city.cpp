@@ -25,12 +25,7 @@ constexpr uint32_t kPeriodShrinkFromMs = 205312;  // show time where order 52 be
 constexpr float kFieldOfView = 1.5707964f;        // radians, vertical
 constexpr float kNearPlane = 0.01f;
 
-struct PathKey {
-    uint32_t time;  // ms of show time
-    Vec3 eye;
-    Vec3 target;
-};
-constexpr PathKey kPathKeys[4] = {
+constexpr CameraKey kPathKeys[4] = {
     {0, {0.0f, 0.2f, -2.0f}, {0.0f, -0.1f, -2.0f}},
     {2000, {0.0f, 0.2f, -1.8f}, {0.0f, 0.0f, -2.0f}},
     {12000, {0.0f, 1.0f, 2.0f}, {0.0f, 0.0f, -1.0f}},
@@ -69,22 +64,13 @@ float decay(int32_t lastBeat, uint32_t now, uint32_t offset, float divisor) {
     return std::max(0.0f, static_cast<float>(numerator) / divisor);
 }
 
-CameraPath makePath(bool eye) {
-    CameraPath path(kPathEndMs, 4);
-    for (uint32_t k = 0; k < 4; ++k) {
-        const Vec3& p = eye ? kPathKeys[k].eye : kPathKeys[k].target;
-        path.setKey(k, kPathKeys[k].time, p.x, p.y, p.z);
-    }
-    return path;
-}
-
 }  // namespace
 
 CameraPath cityEyePath() {
-    return makePath(true);
+    return cameraPathFromKeys(kPathEndMs, kPathKeys, CameraPathOf::Eye);
 }
 CameraPath cityTargetPath() {
-    return makePath(false);
+    return cameraPathFromKeys(kPathEndMs, kPathKeys, CameraPathOf::Target);
 }
 
 int32_t cityLastPositionBeat() {

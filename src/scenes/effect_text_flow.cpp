@@ -18,28 +18,14 @@ constexpr lv::fx::Vec4f kWordColor{1.0f, 190.0f / 255.0f, 50.0f / 255.0f, 1.0f};
 constexpr Vec3 kUp{0.0f, 0.2f, -0.8f};
 constexpr float kNearPlane = 1.0f;
 
-struct PathKey {
-    uint32_t time;
-    Vec3 eye;
-    Vec3 target;
-};
 // The last two keys lie beyond the paths' end time: they only shape the approach.
-constexpr PathKey kKeys[5] = {
+constexpr CameraKey kKeys[5] = {
     {0, {-4.0f, -2.8f, -1.0f}, {-4.0f, 0.0f, 0.0f}},
     {2200, {23.0f, -3.8f, -1.0f}, {23.0f, 0.0f, 0.0f}},
     {5100, {46.5f, -3.8f, -1.0f}, {46.5f, 0.0f, 0.0f}},
     {8000, {60.5f, -3.8f, -1.0f}, {60.5f, 0.0f, 0.0f}},
     {9000, {90.5f, -2.8f, -1.0f}, {90.5f, 0.0f, 0.0f}},
 };
-
-CameraPath makePath(bool eye) {
-    CameraPath path(kTextFlowPathEndMs, 5);
-    for (uint32_t k = 0; k < 5; ++k) {
-        const Vec3& p = eye ? kKeys[k].eye : kKeys[k].target;
-        path.setKey(k, kKeys[k].time, p.x, p.y, p.z);
-    }
-    return path;
-}
 
 }  // namespace
 
@@ -64,10 +50,10 @@ int32_t textFlowLocalTime(uint32_t now) {
 }
 
 CameraPath textFlowEyePath() {
-    return makePath(true);
+    return cameraPathFromKeys(kTextFlowPathEndMs, kKeys, CameraPathOf::Eye);
 }
 CameraPath textFlowTargetPath() {
-    return makePath(false);
+    return cameraPathFromKeys(kTextFlowPathEndMs, kKeys, CameraPathOf::Target);
 }
 
 TextFlowCamera textFlowCamera(CameraPath& eyePath, CameraPath& targetPath, int32_t local) {
