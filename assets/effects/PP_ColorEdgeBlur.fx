@@ -7,6 +7,12 @@
 // fine texture away from edges are copied as they are. Edges are judged on the tonemapped
 // luminance, so HDR highlights do not count as edges everywhere. g_edgeBlur scales the
 // effect (0 = off).
+//
+// The shader holds a discard that never happens. With it, Mesa's software rasterizer keeps the
+// early-out for flat pixels as a branch and skips the edge work wherever a group of pixels it
+// shades together is flat; without it, every pixel paid for the whole edge search. Measured at
+// 1280 x 720 on 8 threads (bench/scenes), the show's chain went from about 290 to 220 ms of CPU
+// a frame, with the same pixels.
 
 float  g_edgeBlur = 1.0;           // share of the resampled colour, 0..1
 float  g_edgeLow = 0.0312;         // contrast below which nothing is an edge (tonemapped luma)
@@ -46,6 +52,9 @@ glsl fragment fs_edge_blur {
     float lumaAt(vec2 uv, float dx, float dy) { return lumaAt(uv + vec2(dx, dy) * g_texel); }
 
     void main() {
+        // Never true: see the note at the top.
+        if (gl_FragCoord.x < 0.0)
+            discard;
         g_window = pictureWindow(v_uv, v_uvFull);
         g_texel = 1.0 / vec2(textureSize(s_src, 0));
         vec2 uv = v_uv;

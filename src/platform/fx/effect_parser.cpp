@@ -396,18 +396,24 @@ private:
         out_->parameters.push_back(std::move(param));
     }
 
-    // A number, or braces holding values separated by commas; nesting is flattened in order.
-    void parseValue(std::vector<float>* values) {
+    // A number, or braces holding values separated by commas; nesting is flattened in order, up
+    // to kMaxValueNesting braces deep (a matrix array needs three).
+    static constexpr int kMaxValueNesting = 8;
+    void parseValue(std::vector<float>* values, int depth = 0) {
         if (!s_.nextIs('{')) {
             values->push_back(number(s_.next()));
             return;
         }
-        s_.next();
+        Token open = s_.next();
+        if (depth >= kMaxValueNesting) {
+            s_.fail(open.line, "initial value nested deeper than " +
+                                   std::to_string(kMaxValueNesting) + " braces");
+        }
         if (s_.nextIs('}')) {
             s_.fail(s_.peek().line, "empty initial value");
         }
         for (;;) {
-            parseValue(values);
+            parseValue(values, depth + 1);
             if (s_.nextIs(',')) {
                 s_.next();
                 if (s_.nextIs('}'))

@@ -277,6 +277,8 @@ TEST(EffectParser, ErrorsGiveLineAndReason) {
         {"float a[0];", 1, "array length"},
         {"float a[2.5];", 1, "array length"},
         {"float a = {};", 1, "empty initial value"},
+        // Braces nested without end would exhaust the stack.
+        {"float a =\n{{{{{{{{{1}}}}}}}}};", 2, "nested deeper than 8 braces"},
         {"float a = x;", 1, "expected a number"},
         {"float a;\nfloat4 a;", 2, "'a' is declared twice"},
         {"texture t;\nsampler t { texture = t; }", 2, "declared twice"},
