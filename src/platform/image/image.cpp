@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -32,7 +33,19 @@ bool decode(const void* data, size_t size, int components, StbPixels* pixels, in
         }
         return false;
     }
+    // The header's size is checked before anything is allocated: a few bytes can claim a picture
+    // of gigabytes.
     int channels = 0;
+    if (stbi_info_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size), width,
+                              height, &channels) &&
+        static_cast<int64_t>(*width) * *height > kMaxPicturePixels) {
+        if (error) {
+            *error = "the picture is " + std::to_string(*width) + " x " + std::to_string(*height) +
+                     " pixels, more than the " + std::to_string(kMaxPicturePixels) +
+                     " a picture may have";
+        }
+        return false;
+    }
     pixels->data = stbi_load_from_memory(static_cast<const stbi_uc*>(data), static_cast<int>(size),
                                          width, height, &channels, components);
     if (!pixels->data) {

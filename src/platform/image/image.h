@@ -26,6 +26,9 @@ std::unique_ptr<gpu::Texture> createTextureFromFileInMemory(gpu::Device& device,
                                                             size_t size,
                                                             std::string* error = nullptr);
 
+// Pictures of more pixels than this (8192 x 8192) are refused before they are decoded.
+constexpr int64_t kMaxPicturePixels = int64_t{8192} * 8192;
+
 // A picture decoded ahead of its texture: RGBA8 level 0 and every level below it down to 1 x 1,
 // each filtered from the one above as a linear sample at every texel's centre (a 2 x 2 box
 // where the size halves evenly), the device's own down-filter done on the CPU.

@@ -70,6 +70,21 @@ TEST(MipChain, LevelsHalveDownToOnePixelAndFilterLikeALinearSampleAtTexelCentres
     EXPECT_FALSE(error.empty());
 }
 
+TEST(PictureDecode, AHeaderClaimingTooManyPixelsIsRefusedBeforeDecoding) {
+    // The signature and a header chunk only: 9000 x 8000 RGBA would need 288 MB.
+    const uint8_t png[] = {0x89, 'P',  'N', 'G', '\r', '\n', 0x1a, '\n', 0,    0, 0,
+                           13,   'I',  'H', 'D', 'R',  0,    0,    0x23, 0x28, 0, 0,
+                           0x1f, 0x40, 8,   6,   0,    0,    0,    0,    0,    0, 0};
+    std::string error;
+    lv::image::RgbaImage image;
+    EXPECT_FALSE(lv::image::decodeRgba(png, sizeof png, &image, &error));
+    EXPECT_EQ(error,
+              "the picture is 9000 x 8000 pixels, more than the 67108864 a picture may have");
+    lv::image::MipChain chain;
+    EXPECT_FALSE(lv::image::decodeMipChain(png, sizeof png, &chain, &error));
+    EXPECT_NE(error.find("9000 x 8000"), std::string::npos) << error;
+}
+
 TEST(PngEncoder, GivesEveryPixelBackIncludingAlphaAndRefusesNoPicture) {
     // A frame-like picture: gradients, a hard edge and varying alpha, odd size.
     const int width = 37, height = 23;
