@@ -11,8 +11,7 @@
 namespace {
 
 struct Predecoded {
-    bool picturesDone = false;
-    bool meshesDone = false;
+    bool done = false;
     std::map<const PackEntry*, lv::image::MipChain> pictures;
     std::map<const PackEntry*, PredecodedMesh> meshes;
 };
@@ -28,57 +27,59 @@ bool hasExtension(const PackEntry& entry, const char* extension) {
     return length >= n && strncasecmp(entry.name + length - n, extension, n) == 0;
 }
 
-// The pack's entries with `extension`, largest first.
-std::vector<const PackEntry*> entriesWith(const char* extension) {
-    std::vector<const PackEntry*> found;
+// Every picture and mesh of the pack in one pool of jobs, the largest entries first, so that
+// the start-up waits for the longest single decode rather than for one kind after the other.
+void predecodeAll(Predecoded& p) {
+    p.done = true;
+    struct Job {
+        const PackEntry* entry;
+        bool picture;
+    };
+    std::vector<Job> jobs;
     for (const PackEntry& entry : ResourcePack::instance()->entries) {
-        if (hasExtension(entry, extension)) {
-            found.push_back(&entry);
-        }
+        if (hasExtension(entry, ".png"))
+            jobs.push_back({&entry, true});
+        else if (hasExtension(entry, ".x"))
+            jobs.push_back({&entry, false});
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const PackEntry* a, const PackEntry* b) { return a->size > b->size; });
-    return found;
+    std::stable_sort(jobs.begin(), jobs.end(),
+                     [](const Job& a, const Job& b) { return a.entry->size > b.entry->size; });
+    std::vector<lv::image::MipChain> chains(jobs.size());
+    std::vector<PredecodedMesh> meshes(jobs.size());
+    std::vector<char> ok(jobs.size(), 0);
+    runParallelJobs(jobs.size(), [&](size_t i) {
+        const PackEntry& entry = *jobs[i].entry;
+        if (jobs[i].picture) {
+            ok[i] = lv::image::decodeMipChain(entry.data, entry.size, &chains[i]);
+        } else {
+            meshes[i].mesh = lv::mesh::Mesh::decodeX(entry.data, entry.size, &meshes[i].materials);
+            ok[i] = meshes[i].mesh != nullptr;
+        }
+    });
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (!ok[i])
+            continue;
+        if (jobs[i].picture)
+            p.pictures.emplace(jobs[i].entry, std::move(chains[i]));
+        else
+            p.meshes.emplace(jobs[i].entry, std::move(meshes[i]));
+    }
 }
 
 }  // namespace
 
 const lv::image::MipChain* predecodedPicture(const PackEntry& entry) {
     Predecoded& p = predecoded();
-    if (!p.picturesDone) {
-        p.picturesDone = true;
-        const std::vector<const PackEntry*> todo = entriesWith(".png");
-        std::vector<lv::image::MipChain> chains(todo.size());
-        std::vector<char> ok(todo.size(), 0);
-        runParallelJobs(todo.size(), [&](size_t i) {
-            ok[i] = lv::image::decodeMipChain(todo[i]->data, todo[i]->size, &chains[i]);
-        });
-        for (size_t i = 0; i < todo.size(); ++i) {
-            if (ok[i]) {
-                p.pictures.emplace(todo[i], std::move(chains[i]));
-            }
-        }
-    }
+    if (!p.done)
+        predecodeAll(p);
     const auto found = p.pictures.find(&entry);
     return found == p.pictures.end() ? nullptr : &found->second;
 }
 
 const PredecodedMesh* predecodedMesh(const PackEntry& entry) {
     Predecoded& p = predecoded();
-    if (!p.meshesDone) {
-        p.meshesDone = true;
-        const std::vector<const PackEntry*> todo = entriesWith(".x");
-        std::vector<PredecodedMesh> meshes(todo.size());
-        runParallelJobs(todo.size(), [&](size_t i) {
-            meshes[i].mesh =
-                lv::mesh::Mesh::decodeX(todo[i]->data, todo[i]->size, &meshes[i].materials);
-        });
-        for (size_t i = 0; i < todo.size(); ++i) {
-            if (meshes[i].mesh) {
-                p.meshes.emplace(todo[i], std::move(meshes[i]));
-            }
-        }
-    }
+    if (!p.done)
+        predecodeAll(p);
     const auto found = p.meshes.find(&entry);
     return found == p.meshes.end() ? nullptr : &found->second;
 }
@@ -88,14 +89,12 @@ void releasePredecoded() {
     p.pictures.clear();
     p.meshes.clear();
     // Requests after this decode alone: the start-up batch is over.
-    p.picturesDone = true;
-    p.meshesDone = true;
+    p.done = true;
 }
 
 void forgetPredecoded() {
     Predecoded& p = predecoded();
     p.pictures.clear();
     p.meshes.clear();
-    p.picturesDone = false;
-    p.meshesDone = false;
+    p.done = false;
 }

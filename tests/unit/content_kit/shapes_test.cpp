@@ -196,4 +196,56 @@ TEST(KitShapes, WrittenXFilesReadBackThroughTheShowsLoader) {
     EXPECT_EQ(face * 3, idx.size());
 }
 
+TEST(KitShapes, BinaryXFilesLoadToTheSameMeshAsTheirTextTwins) {
+    MeshBuilder mesh;
+    const uint32_t a = mesh.addMaterial(plain());
+    XMaterial lit = plain();
+    lit.name = "Lit";
+    lit.diffuse[0] = 0.123456f;  // more decimals than the files keep
+    lit.power = 7.5f;
+    lit.emissive[2] = 0.5f;
+    lit.textureFile = "bg1.png";
+    const uint32_t b = mesh.addMaterial(lit);
+    kit::addChamferedBox(mesh, {-1, -1, -1}, {1, 1, 1}, 0.25f, a, 0);
+    kit::addSweptTube(mesh, knot(60), true, 0.2f, 6, b, 3);
+    const std::string text = mesh.writeX("Shapes");
+    const std::vector<uint8_t> binary = mesh.writeBinaryX("Shapes");
+    EXPECT_LT(binary.size(), text.size());
+
+    std::vector<lv::mesh::Material> fromText, fromBinary;
+    std::string error;
+    auto t = lv::mesh::Mesh::decodeX(text.data(), text.size(), &fromText, &error);
+    ASSERT_TRUE(t) << error;
+    auto bin = lv::mesh::Mesh::decodeX(binary.data(), binary.size(), &fromBinary, &error);
+    ASSERT_TRUE(bin) << error;
+
+    ASSERT_EQ(fromBinary.size(), fromText.size());
+    for (size_t m = 0; m < fromText.size(); ++m) {
+        for (int c = 0; c < 4; ++c) EXPECT_EQ(fromBinary[m].diffuse[c], fromText[m].diffuse[c]);
+        EXPECT_EQ(fromBinary[m].power, fromText[m].power);
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(fromBinary[m].specular[c], fromText[m].specular[c]);
+            EXPECT_EQ(fromBinary[m].emissive[c], fromText[m].emissive[c]);
+        }
+        EXPECT_EQ(fromBinary[m].textureFile, fromText[m].textureFile);
+    }
+    EXPECT_FLOAT_EQ(fromBinary[1].diffuse[0], 0.1235f);
+    // The same vertices (the text's rounding, to a float's last bit) in the same faces.
+    ASSERT_EQ(bin->vertexCount(), t->vertexCount());
+    ASSERT_TRUE(bin->hasNormals() && bin->hasTexCoords());
+    for (size_t i = 0; i < t->vertices().size(); ++i) {
+        const lv::mesh::Vertex& x = t->vertices()[i];
+        const lv::mesh::Vertex& y = bin->vertices()[i];
+        for (int c = 0; c < 3; ++c) {
+            ASSERT_FLOAT_EQ(y.position[c], x.position[c]) << "vertex " << i;
+            ASSERT_FLOAT_EQ(y.normal[c], x.normal[c]) << "vertex " << i;
+        }
+        ASSERT_FLOAT_EQ(y.uv[0], x.uv[0]) << "vertex " << i;
+        ASSERT_FLOAT_EQ(y.uv[1], x.uv[1]) << "vertex " << i;
+    }
+    ASSERT_EQ(bin->subsetCount(), t->subsetCount());
+    for (uint32_t k = 0; k < t->subsetCount(); ++k)
+        EXPECT_EQ(bin->subsetIndices(k), t->subsetIndices(k)) << "subset " << k;
+}
+
 }  // namespace

@@ -30,7 +30,7 @@ constexpr int kSegments = 128;
 constexpr float kGroundV = (kTop - 0.0f) / (kTop - kBottom);
 constexpr int kH = 256;  // pixels; each picture has the width its detail needs
 
-std::string buildBand() {
+std::vector<uint8_t> buildBand() {
     MeshBuilder mesh;
     mesh.addMaterial({"Horizon", {1, 1, 1, 1}, 1.0f, {0, 0, 0}, {0, 0, 0}, ""});
     std::vector<uint32_t> top, bottom;
@@ -49,7 +49,7 @@ std::string buildBand() {
         mesh.addQuad(top[s], top[s + 1], bottom[s + 1], bottom[s], 0,
                      {-std::cos(a), 0.0f, -std::sin(a)});
     }
-    return mesh.writeX("Horizon");
+    return mesh.writeBinaryX("Horizon");
 }
 
 // Deterministic noise for the pictures.
@@ -207,7 +207,7 @@ Image nearRoofs() {
 }
 
 void generate(const ContentContext&, std::vector<ContentFile>& out) {
-    out.push_back({"horizon.x", toBytes(buildBand()), false});
+    out.push_back({"horizon.x", buildBand(), false});
     out.push_back({"horizon.png", kit::encodePng(mountains(), true), false});
     out.push_back({"horizon2.png", kit::encodePng(farSkyline(), true), false});
     out.push_back({"horizon3.png", kit::encodePng(nearRoofs(), true), false});

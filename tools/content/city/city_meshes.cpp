@@ -193,7 +193,7 @@ void addLandmark(MeshBuilder& mesh) {
                   12, kLandmarkAt, up, Landmark, Roof);
 }
 
-std::string buildCity(const ContentContext& context) {
+std::vector<uint8_t> buildCity(const ContentContext& context) {
     const std::vector<XVec3> eyes = cameraEyes(context);
 
     MeshBuilder mesh;
@@ -279,11 +279,11 @@ std::string buildCity(const ContentContext& context) {
         }
     }
     addLandmark(mesh);
-    return mesh.writeX("City");
+    return mesh.writeBinaryX("City");
 }
 
 void generate(const ContentContext& context, std::vector<ContentFile>& out) {
-    out.push_back({"city2.x", toBytes(buildCity(context)), false});
+    out.push_back({"city2.x", buildCity(context), false});
 }
 
 const ContentGenerator generator("city-meshes", 60, generate);

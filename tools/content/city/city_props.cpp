@@ -44,7 +44,7 @@ void addCone(MeshBuilder& mesh, XVec3 foot, XVec3 tip, float r0, float r1, int s
     }
 }
 
-std::string buildLightRays() {
+std::vector<uint8_t> buildLightRays() {
     MeshBuilder mesh;
     mesh.addMaterial(
         {"LightRay", {1.0f, 0.95f, 0.85f, 1.0f}, 1.0f, {0, 0, 0}, {1.0f, 0.95f, 0.85f}, ""});
@@ -59,21 +59,21 @@ std::string buildLightRays() {
     // One straight up from the tower, and a wide column over the central crossing.
     addCone(mesh, unscaled(pod), unscaled({0.47f, 7.0f, 0.47f}), 0.01f, 0.06f, 16);
     addCone(mesh, unscaled({0.0f, 0.0f, 0.0f}), unscaled({0.0f, 6.5f, 0.0f}), 0.05f, 0.22f, 24);
-    return mesh.writeX("LightRay");
+    return mesh.writeBinaryX("LightRay");
 }
 
-std::string buildCube() {
+std::vector<uint8_t> buildCube() {
     MeshBuilder mesh;
     mesh.addMaterial(
         {"Cube", {0.85f, 0.92f, 1.0f, 1.0f}, 30.0f, {0.6f, 0.6f, 0.6f}, {0, 0, 0}, ""});
     const float h = 0.035f;  // half the edge, units
     mesh.addBox({-h, -h, -h}, {h, h, h}, 0, 0.0f, 1.0f);
-    return mesh.writeX("Cube");
+    return mesh.writeBinaryX("Cube");
 }
 
 void generate(const ContentContext&, std::vector<ContentFile>& out) {
-    out.push_back({"lightray.x", toBytes(buildLightRays()), false});
-    out.push_back({"cube.x", toBytes(buildCube()), false});
+    out.push_back({"lightray.x", buildLightRays(), false});
+    out.push_back({"cube.x", buildCube(), false});
 }
 
 const ContentGenerator generator("city-props", 61, generate);

@@ -5,9 +5,9 @@
 namespace {
 
 void generate(const ContentContext&, std::vector<ContentFile>& out) {
-    out.push_back({"torusknot.x", toBytes(cubedrill::buildTorusKnot().writeX("TorusKnot")), false});
+    out.push_back({"torusknot.x", cubedrill::buildTorusKnot().writeBinaryX("TorusKnot"), false});
     out.push_back(
-        {"chamfcube.x", toBytes(cubedrill::buildChamferedCube().writeX("ChamferedCube")), false});
+        {"chamfcube.x", cubedrill::buildChamferedCube().writeBinaryX("ChamferedCube"), false});
 }
 
 const ContentGenerator generator("cube-drill", 52, generate);

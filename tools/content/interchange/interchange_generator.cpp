@@ -5,11 +5,10 @@
 namespace {
 
 void generate(const ContentContext&, std::vector<ContentFile>& out) {
-    out.push_back(
-        {"interchange.x",
-         toBytes(interchange::buildInterchange(interchange::layout()).writeX("Interchange")),
-         false});
-    out.push_back({"skullogo.x", toBytes(interchange::buildSkull().writeX("SkullLogo")), false});
+    out.push_back({"interchange.x",
+                   interchange::buildInterchange(interchange::layout()).writeBinaryX("Interchange"),
+                   false});
+    out.push_back({"skullogo.x", interchange::buildSkull().writeBinaryX("SkullLogo"), false});
 }
 
 const ContentGenerator generator("interchange", 56, generate);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 XVec3 operator+(XVec3 a, XVec3 b) {
     return {a.x + b.x, a.y + b.y, a.z + b.z};
@@ -140,4 +142,134 @@ std::string MeshBuilder::writeX(const std::string& meshName) const {
     }
     x += "    }\n  }\n}\n";
     return x;
+}
+
+namespace {
+
+// The binary flavour's tokens: tagged little-endian words.
+class BinaryXWriter {
+public:
+    BinaryXWriter() {
+        const char header[] = "xof 0303bin 0032";
+        bytes_.assign(header, header + 16);
+    }
+    void name(const std::string& text) { tagged(1, text); }
+    void string(const std::string& text) {
+        tagged(2, text);
+        word(0x14);  // the ';' that ends it
+    }
+    void open() { word(0x0a); }
+    void close() { word(0x0b); }
+    // An object's head: its type, an optional name, '{'.
+    void head(const char* type, const std::string& objectName = {}) {
+        name(type);
+        if (!objectName.empty())
+            name(objectName);
+        open();
+    }
+    void ints(const std::vector<uint32_t>& values) {
+        word(6);
+        dword(static_cast<uint32_t>(values.size()));
+        for (uint32_t v : values) dword(v);
+    }
+    void floats(const std::vector<float>& values) {
+        word(7);
+        dword(static_cast<uint32_t>(values.size()));
+        for (float v : values) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, &v, sizeof bits);
+            dword(bits);
+        }
+    }
+    std::vector<uint8_t> take() { return std::move(bytes_); }
+
+private:
+    void word(uint16_t v) {
+        bytes_.push_back(static_cast<uint8_t>(v));
+        bytes_.push_back(static_cast<uint8_t>(v >> 8));
+    }
+    void dword(uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void tagged(uint16_t tag, const std::string& text) {
+        word(tag);
+        dword(static_cast<uint32_t>(text.size()));
+        bytes_.insert(bytes_.end(), text.begin(), text.end());
+    }
+    std::vector<uint8_t> bytes_;
+};
+
+// `value` as the text file spells it with `decimals` decimals, read back as a float.
+float spelled(float value, int decimals) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, static_cast<double>(value));
+    return static_cast<float>(std::strtod(buffer, nullptr));
+}
+
+void appendSpelled(std::vector<float>& out, XVec3 v) {
+    out.insert(out.end(), {spelled(v.x, 5), spelled(v.y, 5), spelled(v.z, 5)});
+}
+
+}  // namespace
+
+std::vector<uint8_t> MeshBuilder::writeBinaryX(const std::string& meshName) const {
+    BinaryXWriter x;
+    x.head("Frame", "Root");
+    x.head("FrameTransformMatrix");
+    x.floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+    x.close();
+
+    // Each face as its corner count and indices; the mesh and its normals share them.
+    std::vector<uint32_t> faceList{static_cast<uint32_t>(faces_.size())};
+    faceList.reserve(1 + 4 * faces_.size());
+    for (const Face& f : faces_) faceList.insert(faceList.end(), {3u, f.a, f.b, f.c});
+    const std::vector<uint32_t> vertexCount{static_cast<uint32_t>(positions_.size())};
+
+    x.head("Mesh", meshName);
+    x.ints(vertexCount);
+    std::vector<float> values;
+    values.reserve(3 * positions_.size());
+    for (XVec3 p : positions_) appendSpelled(values, p);
+    x.floats(values);
+    x.ints(faceList);
+
+    x.head("MeshNormals");
+    x.ints({static_cast<uint32_t>(normals_.size())});
+    values.clear();
+    for (XVec3 n : normals_) appendSpelled(values, n);
+    x.floats(values);
+    x.ints(faceList);
+    x.close();
+
+    x.head("MeshTextureCoords");
+    x.ints(vertexCount);
+    values.clear();
+    for (float t : uvs_) values.push_back(spelled(t, 5));
+    x.floats(values);
+    x.close();
+
+    x.head("MeshMaterialList");
+    std::vector<uint32_t> list{static_cast<uint32_t>(materials_.size()),
+                               static_cast<uint32_t>(faces_.size())};
+    for (const Face& f : faces_) list.push_back(f.material);
+    x.ints(list);
+    for (const XMaterial& m : materials_) {
+        x.head("Material", m.name);
+        std::vector<float> v;
+        for (float c : m.diffuse) v.push_back(spelled(c, 4));
+        v.push_back(spelled(m.power, 4));
+        for (float c : m.specular) v.push_back(spelled(c, 4));
+        for (float c : m.emissive) v.push_back(spelled(c, 4));
+        x.floats(v);
+        if (!m.textureFile.empty()) {
+            x.head("TextureFilename");
+            x.string(m.textureFile);
+            x.close();
+        }
+        x.close();
+    }
+    x.close();  // material list
+    x.close();  // mesh
+    x.close();  // frame
+    return x.take();
 }

@@ -1,5 +1,5 @@
-// Building meshes in code and writing them as text X files (left-handed coordinates, faces
-// wound clockwise as seen from their front, v = 0 at the top of a texture).
+// Building meshes in code and writing them as X files, text or binary (left-handed coordinates,
+// faces wound clockwise as seen from their front, v = 0 at the top of a texture).
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,10 @@ public:
 
     // The mesh as a text X file with one frame holding it.
     std::string writeX(const std::string& meshName) const;
+    // The same file in the binary flavour (32-bit floats), which loads several times faster.
+    // Every number is the one the text file spells: positions, normals and texture coordinates
+    // rounded to 5 decimals, material values to 4.
+    std::vector<uint8_t> writeBinaryX(const std::string& meshName) const;
 
 private:
     std::vector<XVec3> positions_;

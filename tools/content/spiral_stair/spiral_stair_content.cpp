@@ -74,7 +74,7 @@ kit::Image background() {
 void generate(const ContentContext&, std::vector<ContentFile>& out) {
     MeshBuilder stair;
     spiral_stair::buildStair(stair);
-    out.push_back({"stairs2.x", toBytes(stair.writeX("SpiralStair")), false});
+    out.push_back({"stairs2.x", stair.writeBinaryX("SpiralStair"), false});
     out.push_back({"bg1.png", kit::encodePng(background(), false), false});
 }
 

@@ -6,8 +6,8 @@
 namespace {
 
 void generate(const ContentContext&, std::vector<ContentFile>& out) {
-    out.push_back({"tunnel.x", toBytes(tunnel::buildTunnel().writeX("Tunnel")), false});
-    out.push_back({"shipment.x", toBytes(tunnel::buildShipment().writeX("Shipment")), false});
+    out.push_back({"tunnel.x", tunnel::buildTunnel().writeBinaryX("Tunnel"), false});
+    out.push_back({"shipment.x", tunnel::buildShipment().writeBinaryX("Shipment"), false});
 }
 
 const ContentGenerator generator("tunnel", 50, generate);

@@ -36,7 +36,7 @@ constexpr float kRodFront = -0.02f;  // x of the front tip, in the rod's own coo
 constexpr int kCapSteps = 4;         // profile steps per rounded end
 constexpr int kRodSegments = 12;     // around
 
-std::string buildRod() {
+std::vector<uint8_t> buildRod() {
     MeshBuilder mesh;
     XMaterial glass{"RodGlass", {0.5f, 0.42f, 0.36f, 1.0f}, 32.0f, {0.7f, 0.7f, 0.7f}, {0, 0, 0},
                     ""};
@@ -62,7 +62,7 @@ std::string buildRod() {
     if (!report.closed() || report.facesAgainstNormals != 0 || report.misorientedEdges != 0)
         throw std::runtime_error("rod.x is not a closed, outward-facing solid: " +
                                  report.describe());
-    return mesh.writeX("Rod");
+    return mesh.writeBinaryX("Rod");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -95,7 +95,7 @@ std::vector<uint8_t> buildScroller() {
 }
 
 void generate(const ContentContext&, std::vector<ContentFile>& out) {
-    out.push_back({"rod.x", toBytes(buildRod()), false});
+    out.push_back({"rod.x", buildRod(), false});
     out.push_back({"scroller.png", buildScroller(), false});
 }
 
