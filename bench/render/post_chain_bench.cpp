@@ -1,6 +1,8 @@
 // Cost of the post-processing chain alone (beginFrame, the eleven passes, endFrame) on a
 // headless device, with the chain's effects as the content build made them. Run by hand:
-//   ./bench/render/post_chain_bench [WxH] [frames]
+//   ./bench/render/post_chain_bench [WxH] [frames] [picture.png]
+// The chain's input is a flat grey, or the picture (a still of the show, say) stretched over
+// target 0: the edge pass costs more where there are edges.
 // It then splits a frame by pass: each pass followed by a switch to the back buffer (which makes
 // the driver finish the pass) and a read-back, less a read-back alone, as the median CPU time
 // (all threads) over the frames.
@@ -15,8 +17,10 @@
 
 #include "../bench_rounds.h"
 #include "platform/fx/effect.h"
+#include "platform/image/image.h"
 #include "render/graphics_device.h"
 #include "render/post_processor.h"
+#include "render/screen_quad.h"
 
 int main(int argc, char** argv) {
     int w = 1280, h = 720, frames = 30;
@@ -38,10 +42,28 @@ int main(int argc, char** argv) {
         effects.push_back(lv::fx::Effect::create(device, src.data(), src.size(), name));
         return effects.back().get();
     });
+    std::unique_ptr<lv::gpu::Texture> picture;
+    if (argc > 3) {
+        std::ifstream in(argv[3], std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        std::string error;
+        picture = lv::image::createTextureFromFileInMemory(device, bytes.data(), bytes.size(),
+                                                           &error);
+        if (!picture) {
+            std::fprintf(stderr, "%s: %s\n", argv[3], error.c_str());
+            return 1;
+        }
+    }
+    auto input = [&] {
+        device.clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth, 0xFF808080u, 1.0f, 0);
+        if (picture)
+            drawScreenQuad(post.sceneEffect, picture.get(), "RenderNoLight", false);
+    };
     auto frame = [&] {
         GraphicsDevice::instance()->beginScene();
         post.beginFrame();
-        device.clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth, 0xFF808080u, 1.0f, 0);
+        input();
         for (const PostPass& p : kPostPassList) post.runPass(p.source, p.scene, p.target, p.effect);
         post.endFrame();
         GraphicsDevice::instance()->endScene();
@@ -60,7 +82,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < frames; ++i) {
         GraphicsDevice::instance()->beginScene();
         post.beginFrame();
-        device.clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth, 0xFF808080u, 1.0f, 0);
+        input();
         // Leaving a target makes the driver finish what was drawn into it.
         lv::gpu::Surface* back = post.backBuffer;
         device.setRenderTarget(back);
