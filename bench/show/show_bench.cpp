@@ -237,11 +237,13 @@ int main(int argc, char** argv) {
     demoSettings.music = false;
     demoSettings.width = width;
     demoSettings.height = height;
+    const std::string mode = argv[1];
+    if (mode == "real")
+        ResourcePack::prefetch();  // as the show does, while the device is made
     if (GraphicsDevice::instance()->createHeadless(width, height) != kResultOk) {
         std::fprintf(stderr, "show_bench: no headless device\n");
         return 1;
     }
-    const std::string mode = argv[1];
     if (mode == "startup")
         return startup();
     if (mode == "real")

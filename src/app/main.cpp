@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // The pack is read and decoded while the window and the device are made.
+    ResourcePack::prefetch();
     lv::os::Window* window = createMainWindow(demoSettings.width, demoSettings.height);
     if (GraphicsDevice::instance()->create(window, demoSettings.width, demoSettings.height,
                                            demoSettings.fullscreen,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +24,14 @@ using namespace lv::pack;
 
 ResourcePack* thePack = nullptr;
 
-// A pack that is present but not sound ends the show: carrying on would mean reading outside
-// the file, or handing a scene an entry that is not what it was packed as.
+// What is wrong with a pack that is present but not sound. Reading stops where it is found; the
+// show then ends (damaged below), since carrying on would mean reading outside the file, or
+// handing a scene an entry that is not what it was packed as.
+struct PackDamage {
+    std::string reason;
+};
+struct PackNotOpened {};
+
 [[noreturn]] void damaged(const std::string& path, const std::string& reason) {
     fatalError("Resource file \"" + path + "\" is damaged: " + reason, "ERROR",
                lv::os::MessageBoxIconError, -1);
@@ -48,24 +55,24 @@ public:
         }
         struct stat info {};
         if (fstat(fileno(file_.get()), &info) != 0 || !S_ISREG(info.st_mode)) {
-            damaged(path_, "it is not a regular file that can be read");
+            fail("it is not a regular file that can be read");
         }
         fileSize_ = static_cast<uint64_t>(info.st_size);
         return true;
     }
 
-    // Reads and checks the header and every directory record; a damaged pack never returns.
+    // Reads and checks the header and every directory record; throws PackDamage.
     void readDirectory() {
         if (fileSize_ < kHeaderSize) {
-            damaged(path_, "the file is shorter than its " + std::to_string(kHeaderSize) +
-                               "-byte header (" + std::to_string(fileSize_) + " bytes)");
+            fail("the file is shorter than its " + std::to_string(kHeaderSize) + "-byte header (" +
+                 std::to_string(fileSize_) + " bytes)");
         }
         uint8_t headerBytes[kHeaderSize];
         readAt(0, headerBytes, kHeaderSize);
         header_ = decodeHeader(headerBytes);
         std::string reason;
         if (!checkHeader(fileSize_, header_, &reason)) {
-            damaged(path_, reason);
+            fail(reason);
         }
         const size_t directoryBytes = static_cast<size_t>(header_.count) * kRecordSize;
         std::vector<uint8_t> directory(directoryBytes);
@@ -75,10 +82,10 @@ public:
             records_.push_back(decodeRecord(directory.data() + i * kRecordSize));
         }
         if (!checkDirectory(fileSize_, records_, &reason)) {
-            damaged(path_, reason);
+            fail(reason);
         }
         if (std::fseek(file_.get(), static_cast<long>(kHeaderSize), SEEK_SET) != 0) {
-            damaged(path_, "seeking to the data area failed");
+            fail("seeking to the data area failed");
         }
     }
 
@@ -88,21 +95,23 @@ public:
     // The next `size` bytes of the data area (entries are read in directory order).
     void readNext(uint8_t* into, size_t size) {
         if (size != 0 && std::fread(into, 1, size, file_.get()) != size) {
-            damaged(path_, "reading " + std::to_string(size) + " bytes of the data area failed");
+            fail("reading " + std::to_string(size) + " bytes of the data area failed");
         }
     }
     void skipNext(size_t size) {
         if (size != 0 && std::fseek(file_.get(), static_cast<long>(size), SEEK_CUR) != 0) {
-            damaged(path_, "skipping " + std::to_string(size) + " bytes of the data area failed");
+            fail("skipping " + std::to_string(size) + " bytes of the data area failed");
         }
     }
 
 private:
+    [[noreturn]] static void fail(std::string reason) { throw PackDamage{std::move(reason)}; }
+
     void readAt(uint64_t offset, uint8_t* into, size_t size) {
         if (std::fseek(file_.get(), static_cast<long>(offset), SEEK_SET) != 0 ||
             std::fread(into, 1, size, file_.get()) != size) {
-            damaged(path_, "reading " + std::to_string(size) + " bytes at offset " +
-                               std::to_string(offset) + " failed");
+            fail("reading " + std::to_string(size) + " bytes at offset " + std::to_string(offset) +
+                 " failed");
         }
     }
 
@@ -158,23 +167,67 @@ std::vector<std::string> ResourcePack::searchFolders() {
     return {baseDirectory, withSeparator(lv::os::executableDirectory()), withSeparator(dataFolder)};
 }
 
+namespace {
+
+// The path instance() reads: overridePath, or the first place of the search; empty when the
+// search finds nothing.
+std::string chosenPackPath(std::vector<std::string>* searched) {
+    if (!ResourcePack::overridePath.empty())
+        return ResourcePack::overridePath;
+    *searched = packSearchPaths(ResourcePack::searchFolders());
+    return firstExistingFile(*searched);
+}
+
+// A pack being read ahead of the first request (ResourcePack::prefetch).
+struct Prefetch {
+    std::string path;
+    std::future<std::unique_ptr<ResourcePack>> pack;
+};
+Prefetch& prefetched() {
+    static Prefetch thePrefetch;
+    return thePrefetch;
+}
+
+}  // namespace
+
+void ResourcePack::prefetch() {
+    Prefetch& p = prefetched();
+    if (thePack != nullptr || p.pack.valid())
+        return;
+    std::vector<std::string> searched;
+    p.path = chosenPackPath(&searched);
+    if (p.path.empty())
+        return;  // instance() reports it
+    p.pack = std::async(std::launch::async, [path = p.path] {
+        auto pack = std::unique_ptr<ResourcePack>(new ResourcePack());
+        pack->opened_ = pack->read(path, &pack->damage_);
+        return pack;
+    });
+}
+
 ResourcePack* ResourcePack::instance() {
     if (thePack != nullptr)
         return thePack;
-    if (!overridePath.empty()) {
-        thePack = new ResourcePack(overridePath);
-        return thePack;
-    }
-    const std::vector<std::string> paths = packSearchPaths(searchFolders());
-    const std::string found = firstExistingFile(paths);
-    if (found.empty()) {
+    std::vector<std::string> searched;
+    const std::string path = chosenPackPath(&searched);
+    if (path.empty()) {
         // As with a file that cannot be opened: the show goes on without entries, and the
         // first lookup ends it with its own box.
-        lv::os::messageBox(packNotFoundMessage(paths), "ERROR", lv::os::MessageBoxIconError);
+        lv::os::messageBox(packNotFoundMessage(searched), "ERROR", lv::os::MessageBoxIconError);
         thePack = new ResourcePack();
         return thePack;
     }
-    thePack = new ResourcePack(found);
+    Prefetch& p = prefetched();
+    if (p.pack.valid()) {
+        std::unique_ptr<ResourcePack> ready = p.pack.get();
+        if (p.path == path) {
+            // Reported here, as the constructor would have.
+            ready->report(path);
+            thePack = ready.release();
+            return thePack;
+        }
+    }
+    thePack = new ResourcePack(path);
     return thePack;
 }
 
@@ -184,13 +237,35 @@ void ResourcePack::destroy() {
 }
 
 ResourcePack::ResourcePack(const std::string& path) {
-    PackReader reader(path);
-    if (!reader.open()) {
+    opened_ = read(path, &damage_);
+    report(path);
+}
+
+void ResourcePack::report(const std::string& path) const {
+    if (!opened_) {
         // The show goes on without entries: the first lookup then ends it with its own box.
         lv::os::messageBox("Resource file \"" + path + "\" not found", "ERROR",
                            lv::os::MessageBoxIconError);
-        return;
+    } else if (!damage_.empty()) {
+        damaged(path, damage_);
     }
+}
+
+bool ResourcePack::read(const std::string& path, std::string* damage) {
+    try {
+        readEntries(path);
+    } catch (const PackNotOpened&) {
+        return false;
+    } catch (const PackDamage& d) {
+        *damage = d.reason;
+    }
+    return true;
+}
+
+void ResourcePack::readEntries(const std::string& path) {
+    PackReader reader(path);
+    if (!reader.open())
+        throw PackNotOpened{};
     reader.readDirectory();
     const std::vector<Record>& records = reader.records();
 
@@ -248,7 +323,7 @@ ResourcePack::ResourcePack(const std::string& path) {
     // The first damaged entry in directory order is the one reported, as a serial decode would.
     for (size_t i = 0; i < records.size(); ++i) {
         if (!errors[i].empty()) {
-            damaged(reader.path(), describeEntry(i, records[i]) + ": " + errors[i]);
+            throw PackDamage{describeEntry(i, records[i]) + ": " + errors[i]};
         }
     }
 }

@@ -41,6 +41,12 @@ public:
     static std::string overridePath;
     // Frees the pack made by instance() (shutdown).
     static void destroy();
+    // Starts reading and decoding the pack instance() will read on a thread of its own, so that
+    // the work overlaps what the process does before its first request (the window and the
+    // device). Call it once overridePath and baseDirectory are final. instance() waits for it
+    // and reports a missing or damaged file then, exactly as it would have; nothing is shown
+    // from the other thread.
+    static void prefetch();
 
     // Reads and decodes the pack at `path`. A missing file shows its message box and leaves
     // the pack empty; a damaged file shows a message box naming what is wrong and exits -1.
@@ -59,4 +65,15 @@ public:
 
     std::vector<PackEntry> entries;
     int32_t count = 0;
+
+private:
+    // Fills entries from the file at `path` without a word to the user: false when it cannot
+    // be opened, and what is wrong with a damaged one in `damage`.
+    bool read(const std::string& path, std::string* damage);
+    void readEntries(const std::string& path);
+    // What read found, as the constructor reports it: a box, or the damaged pack's end.
+    void report(const std::string& path) const;
+
+    bool opened_ = false;
+    std::string damage_;
 };

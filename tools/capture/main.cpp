@@ -360,6 +360,7 @@ int main(int argc, char** argv) {
     demoSettings.music = false;  // the clock is the frame number; the sound is muxed afterwards
     installCaptureClock();
 
+    ResourcePack::prefetch();  // read while the device is made
     if (GraphicsDevice::instance()->createHeadless(options.width, options.height) != kResultOk) {
         std::fprintf(stderr, "lumenvale-capture: directx init failed! (no headless GL device)\n");
         return 1;

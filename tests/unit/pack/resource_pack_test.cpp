@@ -304,6 +304,48 @@ TEST(PackInstance, OpensThePackInTheBaseDirectoryOnce) {
     baseDirectory.clear();
 }
 
+TEST(PackInstance, APrefetchedPackIsThePackInstanceReads) {
+    const std::string dir = freshDir("prefetch");
+    const std::vector<uint8_t> mesh = sampleText(5000, 3);
+    writeFile(dir + "/lumenvale.salad", assemble({{storedEntry("patterndata.bin", bytesOf("p")),
+                                                   lzmaEntry("mesh.x", writerLzma(mesh), 5000)}}));
+    baseDirectory = dir + "/";
+    ResourcePack::prefetch();
+    ResourcePack::prefetch();  // a second call changes nothing
+    ResourcePack* pack = ResourcePack::instance();
+    EXPECT_EQ(pack->count, 2);
+    EXPECT_EQ(dataOf(pack->find("patterndata.bin")), bytesOf("p"));
+    EXPECT_EQ(dataOf(pack->find("mesh.x")), mesh);
+    ResourcePack::destroy();
+
+    // A prefetch of one file is not used when instance() is to read another.
+    writeFile(dir + "/other.salad", assemble({{storedEntry("patterndata.bin", bytesOf("q"))}}));
+    ResourcePack::prefetch();
+    ResourcePack::overridePath = dir + "/other.salad";
+    EXPECT_EQ(dataOf(ResourcePack::instance()->find("patterndata.bin")), bytesOf("q"));
+    ResourcePack::destroy();
+    ResourcePack::overridePath.clear();
+    baseDirectory.clear();
+}
+
+TEST(PackInstance, APrefetchedDamagedPackEndsTheShowAtTheFirstRequestWithItsMessage) {
+    const std::string dir = freshDir("prefetch-damaged");
+    std::vector<uint8_t> file = assemble({{storedEntry("patterndata.bin", bytesOf("p"))}});
+    file.resize(file.size() - 1);
+    writeFile(dir + "/lumenvale.salad", file);
+    baseDirectory = dir + "/";
+    EXPECT_EXIT(
+        {
+            ResourcePack::prefetch();
+            std::fprintf(stderr, "nothing shown yet\n");
+            ResourcePack::instance();
+        },
+        ExitedWithCode(255),
+        "^nothing shown yet\nERROR: Resource file \"" + escapeRegex(dir) +
+            "/lumenvale\\.salad\" is damaged: ");
+    baseDirectory.clear();
+}
+
 // --- Failures -------------------------------------------------------------------------------
 
 TEST(PackFailure, MissingFileShowsItsBoxAndTheFirstLookupEndsTheShow) {
