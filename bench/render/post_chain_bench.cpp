@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
         const std::string bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
         std::string error;
-        picture = lv::image::createTextureFromFileInMemory(device, bytes.data(), bytes.size(),
-                                                           &error);
+        picture =
+            lv::image::createTextureFromFileInMemory(device, bytes.data(), bytes.size(), &error);
         if (!picture) {
             std::fprintf(stderr, "%s: %s\n", argv[3], error.c_str());
             return 1;
