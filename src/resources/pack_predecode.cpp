@@ -1,25 +1,18 @@
 #include "resources/pack_predecode.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
-#include "resources/parallel_jobs.h"
 #include "resources/resource_pack.h"
 
 namespace {
-
-struct Predecoded {
-    bool done = false;
-    std::map<const PackEntry*, lv::image::MipChain> pictures;
-    std::map<const PackEntry*, PredecodedMesh> meshes;
-};
-
-Predecoded& predecoded() {
-    static Predecoded* const thePredecoded = new Predecoded;
-    return *thePredecoded;
-}
 
 bool hasExtension(const PackEntry& entry, const char* extension) {
     const size_t length = strnlen(entry.name, sizeof entry.name);
@@ -27,74 +20,144 @@ bool hasExtension(const PackEntry& entry, const char* extension) {
     return length >= n && strncasecmp(entry.name + length - n, extension, n) == 0;
 }
 
-// Every picture and mesh of the pack in one pool of jobs, the largest entries first, so that
-// the start-up waits for the longest single decode rather than for one kind after the other.
-void predecodeAll(Predecoded& p) {
-    p.done = true;
+// Every picture and mesh of the pack as one batch of jobs, the largest entries first, decoded by
+// worker threads while the device's thread goes on with the start-up. A request waits only for
+// its own entry; one whose job no worker has taken yet runs it itself.
+class Batch {
+public:
+    Batch() {
+        for (const PackEntry& entry : ResourcePack::instance()->entries) {
+            if (hasExtension(entry, ".png"))
+                jobs_.push_back({&entry, true});
+            else if (hasExtension(entry, ".x"))
+                jobs_.push_back({&entry, false});
+        }
+        std::stable_sort(jobs_.begin(), jobs_.end(),
+                         [](const Job& a, const Job& b) { return a.entry->size > b.entry->size; });
+        for (size_t i = 0; i < jobs_.size(); ++i) index_.emplace(jobs_[i].entry, i);
+        chains_.resize(jobs_.size());
+        meshes_.resize(jobs_.size());
+        state_ = std::make_unique<std::atomic<int>[]>(jobs_.size());
+        for (size_t i = 0; i < jobs_.size(); ++i) state_[i] = kQueued;
+        // The device's thread has its own work: one worker fewer than the cores.
+        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const size_t workers = std::min(jobs_.size(), std::max<size_t>(1, cores - 1));
+        for (size_t t = 0; t < workers; ++t) workers_.emplace_back([this] { work(); });
+    }
+    // Jobs already running finish; the rest are left.
+    ~Batch() {
+        next_ = jobs_.size();
+        for (std::thread& worker : workers_) worker.join();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    const lv::image::MipChain* picture(const PackEntry& entry) {
+        const size_t i = await(entry, true);
+        return i == kNone ? nullptr : &chains_[i];
+    }
+    const PredecodedMesh* mesh(const PackEntry& entry) {
+        const size_t i = await(entry, false);
+        return i == kNone ? nullptr : &meshes_[i];
+    }
+
+private:
+    static constexpr int kQueued = 0, kRunning = 1, kDecoded = 2, kFailed = 3;
+    static constexpr size_t kNone = ~size_t{0};
     struct Job {
         const PackEntry* entry;
         bool picture;
     };
-    std::vector<Job> jobs;
-    for (const PackEntry& entry : ResourcePack::instance()->entries) {
-        if (hasExtension(entry, ".png"))
-            jobs.push_back({&entry, true});
-        else if (hasExtension(entry, ".x"))
-            jobs.push_back({&entry, false});
-    }
-    std::stable_sort(jobs.begin(), jobs.end(),
-                     [](const Job& a, const Job& b) { return a.entry->size > b.entry->size; });
-    std::vector<lv::image::MipChain> chains(jobs.size());
-    std::vector<PredecodedMesh> meshes(jobs.size());
-    std::vector<char> ok(jobs.size(), 0);
-    runParallelJobs(jobs.size(), [&](size_t i) {
-        const PackEntry& entry = *jobs[i].entry;
-        if (jobs[i].picture) {
-            ok[i] = lv::image::decodeMipChain(entry.data, entry.size, &chains[i]);
+
+    // Job i if this thread is the first to take it.
+    void runIfQueued(size_t i) {
+        int expected = kQueued;
+        if (!state_[i].compare_exchange_strong(expected, kRunning))
+            return;
+        const PackEntry& entry = *jobs_[i].entry;
+        bool ok = false;
+        if (jobs_[i].picture) {
+            ok = lv::image::decodeMipChain(entry.data, entry.size, &chains_[i]);
         } else {
-            meshes[i].mesh = lv::mesh::Mesh::decodeX(entry.data, entry.size, &meshes[i].materials);
-            ok[i] = meshes[i].mesh != nullptr;
+            meshes_[i].mesh =
+                lv::mesh::Mesh::decodeX(entry.data, entry.size, &meshes_[i].materials);
+            ok = meshes_[i].mesh != nullptr;
         }
-    });
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        if (!ok[i])
-            continue;
-        if (jobs[i].picture)
-            p.pictures.emplace(jobs[i].entry, std::move(chains[i]));
-        else
-            p.meshes.emplace(jobs[i].entry, std::move(meshes[i]));
+        {
+            std::lock_guard lock(mutex_);
+            state_[i] = ok ? kDecoded : kFailed;
+        }
+        done_.notify_all();
     }
+
+    void work() {
+        for (size_t i = next_.fetch_add(1); i < jobs_.size(); i = next_.fetch_add(1))
+            runIfQueued(i);
+    }
+
+    // The job of `entry` once it is decoded; kNone when there is none or it failed.
+    size_t await(const PackEntry& entry, bool picture) {
+        const auto found = index_.find(&entry);
+        if (found == index_.end() || jobs_[found->second].picture != picture)
+            return kNone;
+        const size_t i = found->second;
+        runIfQueued(i);
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [&] { return state_[i] >= kDecoded; });
+        return state_[i] == kDecoded ? i : kNone;
+    }
+
+    std::vector<Job> jobs_;
+    std::map<const PackEntry*, size_t> index_;
+    std::vector<lv::image::MipChain> chains_;
+    std::vector<PredecodedMesh> meshes_;
+    std::unique_ptr<std::atomic<int>[]> state_;
+    std::atomic<size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::vector<std::thread> workers_;
+};
+
+struct Predecoded {
+    bool done = false;  // the batch was started (and maybe released since)
+    std::unique_ptr<Batch> batch;
+};
+
+Predecoded& predecoded() {
+    static Predecoded* const thePredecoded = new Predecoded;
+    return *thePredecoded;
+}
+
+Batch* batch() {
+    Predecoded& p = predecoded();
+    if (!p.done) {
+        p.done = true;
+        p.batch = std::make_unique<Batch>();
+    }
+    return p.batch.get();
 }
 
 }  // namespace
 
 const lv::image::MipChain* predecodedPicture(const PackEntry& entry) {
-    Predecoded& p = predecoded();
-    if (!p.done)
-        predecodeAll(p);
-    const auto found = p.pictures.find(&entry);
-    return found == p.pictures.end() ? nullptr : &found->second;
+    Batch* b = batch();
+    return b ? b->picture(entry) : nullptr;
 }
 
 const PredecodedMesh* predecodedMesh(const PackEntry& entry) {
-    Predecoded& p = predecoded();
-    if (!p.done)
-        predecodeAll(p);
-    const auto found = p.meshes.find(&entry);
-    return found == p.meshes.end() ? nullptr : &found->second;
+    Batch* b = batch();
+    return b ? b->mesh(entry) : nullptr;
 }
 
 void releasePredecoded() {
     Predecoded& p = predecoded();
-    p.pictures.clear();
-    p.meshes.clear();
+    p.batch.reset();
     // Requests after this decode alone: the start-up batch is over.
     p.done = true;
 }
 
 void forgetPredecoded() {
     Predecoded& p = predecoded();
-    p.pictures.clear();
-    p.meshes.clear();
+    p.batch.reset();
     p.done = false;
 }
