@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
     demoSettings.width = width;
     demoSettings.height = height;
     const std::string mode = argv[1];
-    if (mode == "real" && !std::getenv("NOPREFETCH"))
+    if (mode == "real")
         ResourcePack::prefetch();  // as the show does, while the device is made
     if (GraphicsDevice::instance()->createHeadless(width, height) != kResultOk) {
         std::fprintf(stderr, "show_bench: no headless device\n");

@@ -4,9 +4,9 @@
 // device in that order from the device's thread. What costs is the decode before it (PNG, mip
 // chain, X parse), which needs no device: the first request starts decoding every picture and
 // mesh of the pack on worker threads, largest first, and each request waits only for its own
-// entry (or decodes it itself when no worker has taken it yet), then uploads it. A request for an entry
-// that was not decoded ahead (or whose decode failed) decodes it alone, as before, so the result
-// and any failure stay exactly what they were.
+// entry (or decodes it itself when no worker has taken it yet), then uploads it. A request for an
+// entry that was not decoded ahead (or whose decode failed) decodes it alone, as before, so the
+// result and any failure stay exactly what they were.
 #pragma once
 
 #include <memory>
