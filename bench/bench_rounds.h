@@ -4,10 +4,14 @@
 #pragma once
 
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace bench {
@@ -59,6 +63,26 @@ inline double cpuMs(const std::function<void()>& work) {
     const double start = now();
     work();
     return now() - start;
+}
+
+// Milliseconds this process has existed, from its start time in /proc (10 ms resolution): the
+// clock of the start-up benchmarks (show_bench, egl_floor).
+inline double processAgeMs() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t pos = text.rfind(')') + 2;
+    std::vector<std::string> fields;
+    while (pos < text.size()) {
+        size_t space = text.find(' ', pos);
+        if (space == std::string::npos)
+            space = text.size();
+        fields.push_back(text.substr(pos, space - pos));
+        pos = space + 1;
+    }
+    const double startTicks = std::stod(fields.at(19));  // field 22: start time in clock ticks
+    timespec boot{};
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    return boot.tv_sec * 1000.0 + boot.tv_nsec / 1e6 - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
 }  // namespace bench

@@ -12,27 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "../bench_rounds.h"
 
-// Milliseconds this process has existed (from its start time in /proc, 10 ms resolution), the
-// same clock show_bench reads.
-double processAgeMs() {
-    std::ifstream stat("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    size_t pos = text.rfind(')') + 2;
-    std::vector<std::string> fields;
-    while (pos < text.size()) {
-        size_t space = text.find(' ', pos);
-        if (space == std::string::npos)
-            space = text.size();
-        fields.push_back(text.substr(pos, space - pos));
-        pos = space + 1;
-    }
-    const double startTicks = std::stod(fields.at(19));  // field 22: start time in clock ticks
-    timespec boot{};
-    clock_gettime(CLOCK_BOOTTIME, &boot);
-    return boot.tv_sec * 1000.0 + boot.tv_nsec / 1e6 - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
-}
+namespace {
 
 GLuint compile(GLenum kind, const char* source) {
     const GLuint shader = glCreateShader(kind);
@@ -109,7 +91,7 @@ int main(int argc, char** argv) {
 
     const size_t centre = (static_cast<size_t>(height / 2) * width + width / 2) * 4;
     std::printf("bare EGL, process start to one frame at %d x %d: %.1f ms (centre %u %u %u)\n",
-                width, height, processAgeMs(), pixels[centre], pixels[centre + 1],
+                width, height, bench::processAgeMs(), pixels[centre], pixels[centre + 1],
                 pixels[centre + 2]);
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display, context);

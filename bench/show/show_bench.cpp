@@ -3,7 +3,8 @@
 //   show_bench startup [--size WxH]   time from process start to the first rendered frame, split
 //                                     into pack decode, pattern data, meshes, textures, effect
 //                                     compiles and post chain (one process; run it several times
-//                                     and take the median)
+//                                     and take the median); the first mesh starts the decode of
+//                                     every picture and mesh, so the two steps share that wait
 //   show_bench real [--size WxH]      the same total through the show's own start-up sequence
 //   show_bench frames [--size WxH]    a tunnel frame with the full chain against the same frame
 //                                     whose chain effects are plain copies, side by side
@@ -18,6 +19,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "../bench_rounds.h"
 
 #include "app/demo_settings.h"
 #include "app/startup.h"
@@ -40,27 +43,6 @@ double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Milliseconds this process has existed (from its start time in /proc, 10 ms resolution).
-double processAgeMs() {
-    std::ifstream stat("/proc/self/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    std::vector<std::string> fields;
-    size_t pos = close + 2;
-    while (pos < text.size()) {
-        size_t space = text.find(' ', pos);
-        if (space == std::string::npos)
-            space = text.size();
-        fields.push_back(text.substr(pos, space - pos));
-        pos = space + 1;
-    }
-    const double startTicks = std::stod(fields.at(19));  // field 22: start time in clock ticks
-    timespec boot{};
-    clock_gettime(CLOCK_BOOTTIME, &boot);
-    const double nowMs = boot.tv_sec * 1000.0 + boot.tv_nsec / 1e6;
-    return nowMs - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
-}
-
 void finishFrame() {
     GraphicsDevice::instance()->device()->readBackBuffer();
 }
@@ -71,7 +53,7 @@ bool endsWith(const std::string& s, const char* suffix) {
 }
 
 int startup() {
-    const double before = processAgeMs();
+    const double before = bench::processAgeMs();
     auto t = Clock::now();
     ResourcePack* pack = ResourcePack::instance();
     const double packMs = msSince(t);
@@ -106,7 +88,7 @@ int startup() {
         "before main and device %.1f ms | pack %.1f | pattern %.1f | meshes (%zu) %.1f | "
         "textures (%zu) %.1f | effects (%zu) %.1f | post chain %.1f | total %.1f ms\n",
         before, packMs, patternMs, meshes.size(), meshMs, images.size(), textureMs, effects.size(),
-        effectMs, chainMs, processAgeMs());
+        effectMs, chainMs, bench::processAgeMs());
     return 0;
 }
 
@@ -114,7 +96,7 @@ int real(uint32_t at) {
     runStartupSequence(StartupOptions{.loadingScreen = false, .music = false});
     renderFrame(at);
     finishFrame();
-    std::printf("process start to first rendered frame: %.1f ms\n", processAgeMs());
+    std::printf("process start to first rendered frame: %.1f ms\n", bench::processAgeMs());
     runShutdown();
     return 0;
 }
