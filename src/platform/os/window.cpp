@@ -1,6 +1,7 @@
 #include "platform/os/window.h"
 
 #include "platform/os/sdl_keys.h"
+#include "platform/os/x11_errors.h"
 
 #include <SDL.h>
 
@@ -217,6 +218,9 @@ bool initVideo() {
                      driver != nullptr ? driver : "none");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
+    }
+    if (std::strcmp(driver, "x11") == 0) {
+        tolerateVanishedWindows();
     }
     SDL_StartTextInput();
     return true;
