@@ -86,11 +86,11 @@ TEST(X11ErrorKinds, OnlyQueriesNamingAVanishedWindowAreTolerated) {
         bool tolerated;
     };
     const Case cases[] = {
-        {BadWindow, X_TranslateCoords, true},       {BadWindow, X_QueryTree, true},
-        {BadDrawable, X_GetGeometry, true},         {BadWindow, X_GetWindowAttributes, true},
-        {BadWindow, X_GetProperty, true},           {BadWindow, X_MapWindow, false},
-        {BadWindow, X_DestroyWindow, false},        {BadWindow, X_ChangeProperty, false},
-        {BadMatch, X_TranslateCoords, false},       {BadAlloc, X_QueryTree, false},
+        {BadWindow, X_TranslateCoords, true}, {BadWindow, X_QueryTree, true},
+        {BadDrawable, X_GetGeometry, true},   {BadWindow, X_GetWindowAttributes, true},
+        {BadWindow, X_GetProperty, true},     {BadWindow, X_MapWindow, false},
+        {BadWindow, X_DestroyWindow, false},  {BadWindow, X_ChangeProperty, false},
+        {BadMatch, X_TranslateCoords, false}, {BadAlloc, X_QueryTree, false},
         {BadAccess, X_GetProperty, false},
     };
     for (const Case& c : cases) {
