@@ -7,7 +7,7 @@
 // counts the work without the waits for other processes. Run by hand from build/bench, where the
 // pack is:
 //
-//   ./bench/scenes/scene_bench [--size WxH] [--rounds N]
+//   ./bench/scenes/scene_bench [--size WxH] [--rounds N] [--scene LABEL]
 //
 // Without --size it runs itself once at 640 x 360 and once at 1280 x 720 (one device a process).
 #include <algorithm>
@@ -96,7 +96,8 @@ void fullFrameClearingAll(uint32_t t) {
     device().readBackBuffer();
 }
 
-int runOneSize(int width, int height, int rounds) {
+// Only the scenes labelled `only` when it is not empty.
+int runOneSize(int width, int height, int rounds, const std::string& only) {
     baseDirectory = makeBaseDirectory(lv::os::currentDirectory());
     demoSettings.music = false;
     demoSettings.width = width;
@@ -116,7 +117,7 @@ int runOneSize(int width, int height, int rounds) {
                 "alone", "chain", "c-all", "chain", "c-all");
     int misses = 0;
     for (const SceneRow& row : sceneTable()) {
-        if (!row.built())
+        if (!row.built() || (!only.empty() && only != row.label))
             continue;
         double worst = 0.0;
         for (const SongPosition& at : row.goldenFrames) {
@@ -167,18 +168,22 @@ int runOneSize(int width, int height, int rounds) {
 
 int main(int argc, char** argv) {
     int width = 0, height = 0, rounds = 7;
+    std::string only;
     for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--scene") == 0)
+            only = argv[i + 1];
         if (std::strcmp(argv[i], "--size") == 0)
             std::sscanf(argv[i + 1], "%dx%d", &width, &height);
         if (std::strcmp(argv[i], "--rounds") == 0)
             rounds = std::max(1, std::atoi(argv[i + 1]));
     }
     if (width > 0 && height > 0)
-        return runOneSize(width, height, rounds);
+        return runOneSize(width, height, rounds, only);
     int status = 0;
     for (const char* size : {"640x360", "1280x720"}) {
-        const std::string command =
-            std::string("'") + argv[0] + "' --size " + size + " --rounds " + std::to_string(rounds);
+        const std::string command = std::string("'") + argv[0] + "' --size " + size + " --rounds " +
+                                    std::to_string(rounds) +
+                                    (only.empty() ? std::string() : " --scene '" + only + "'");
         status |= std::system(command.c_str());
     }
     return status == 0 ? 0 : 1;

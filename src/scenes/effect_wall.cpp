@@ -12,6 +12,7 @@
 #include "platform/os/system.h"
 #include "render/graphics_device.h"
 #include "render/projection.h"
+#include "render/view_cull.h"
 #include "resources/assets.h"
 #include "resources/resource_pack.h"
 
@@ -94,6 +95,7 @@ WallCamera wallCamera(uint32_t now, uint32_t start) {
 EffectWall::EffectWall(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "LightWall");
     rod.reset((new MeshAsset)->load("rod.x"));
+    rod->mesh->bounds(&rodMin, &rodMax);
     camera = std::make_unique<CameraRecord>();
     effect = effectFromPack("wall.fx", EffectFailure::Fatal);
     PackEntry& picture = ResourcePack::instance()->find(kPictureName);
@@ -131,6 +133,13 @@ void EffectWall::render() {
         world = wallRodWorld(j, i);
         Matrix worldView;
         lv::math::matrixMultiply(&worldView, world, view);
+        // The camera stands close to the wall: many rods are beside the picture at any time,
+        // and each rod's triangles cost the device's geometry stage even when all are clipped.
+        Matrix worldViewProj;
+        lv::math::matrixMultiply(&worldViewProj, worldView, projection);
+        if (boxOutsideView(rodMin, rodMax, worldViewProj)) {
+            continue;
+        }
         effect->setMatrix("g_mWorldView", worldView.data());
         effect->setMatrix("g_mProj", projection.data());
         effect->setVector("g_color", kColorBeforeBegin);

@@ -82,6 +82,8 @@ private:
     void updateCamera(uint32_t now);
 
     std::unique_ptr<MeshAsset> rod;
+    lv::math::Vec3 rodMin;  // the rod mesh's bounding box
+    lv::math::Vec3 rodMax;
     std::unique_ptr<CameraRecord> camera;
     lv::fx::Effect* effect = nullptr;
     lv::math::Matrix projection;
