@@ -1,6 +1,7 @@
 // X errors that a window manager's timing causes, against a real X server (a private Xvfb).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "../support/xvfb.h"
@@ -46,22 +47,30 @@ protected:
 };
 
 // A window manager destroys the frame around a withdrawn window while SDL may still be asking
-// where that frame is. Such a query must fail quietly, not end the process.
+// where that frame is. Such a query must fail quietly, not end the process. The queries run in
+// a child process (on a connection of its own), so that a failure here ends only the child.
 TEST_F(X11Errors, AQueryAboutAVanishedWindowFailsWithoutEndingTheProcess) {
     const Window gone = vanishedWindow();
-    const Window root = DefaultRootWindow(display_);
-    int x = -1;
-    int y = -1;
-    Window child = 0;
-    EXPECT_FALSE(XTranslateCoordinates(display_, gone, root, 0, 0, &x, &y, &child));
-    Window rootReturn = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    EXPECT_FALSE(XQueryTree(display_, gone, &rootReturn, &parent, &children, &count));
-    XWindowAttributes attributes{};
-    EXPECT_FALSE(XGetWindowAttributes(display_, gone, &attributes));
-    XSync(display_, False);
+    EXPECT_EXIT(
+        {
+            Display* own = XOpenDisplay(nullptr);
+            const Window root = DefaultRootWindow(own);
+            int x = -1;
+            int y = -1;
+            Window child = 0;
+            const bool translated = XTranslateCoordinates(own, gone, root, 0, 0, &x, &y, &child);
+            Window rootReturn = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            const bool listed = XQueryTree(own, gone, &rootReturn, &parent, &children, &count);
+            XWindowAttributes attributes{};
+            const bool read = XGetWindowAttributes(own, gone, &attributes);
+            XSync(own, False);
+            std::fprintf(stderr, "answered: %d %d %d\n", translated, listed, read);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "answered: 0 0 0");
 }
 
 // Mapping a window that is gone is the program's own fault: it still ends the process with

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,8 @@ public:
                const std::string& display) {
         pid_ = fork();
         if (pid_ == 0) {
+            // Ended with the test process, also when that ends without cleaning up.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (!dir.empty() && chdir(dir.c_str()) != 0) {
                 _exit(127);
             }

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,13 @@ inline std::string run(const std::string& command) {
     return out;
 }
 
+// In a forked child: the child gets SIGTERM when the test process ends, also when it ends
+// without cleaning up (a crash, or an exit from inside a library), so that no server or
+// window manager outlives its test and stands in the way of later ones.
+inline void stopWithParent() {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
+
 inline bool haveCommand(const char* name) {
     return !run(std::string("command -v ") + name).empty();
 }
@@ -47,6 +55,7 @@ public:
         const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
         pid_ = fork();
         if (pid_ == 0) {
+            stopWithParent();
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             const int devnull = open("/dev/null", O_WRONLY);
