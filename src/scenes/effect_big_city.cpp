@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/beat_decay.h"
 #include "audio/pattern_sync.h"
 #include "platform/crt/crt_random.h"
 #include "platform/fx/effect.h"
@@ -17,7 +18,6 @@ using lv::math::Vec3;
 
 namespace {
 
-constexpr int32_t kNeverMs = -1000;
 constexpr uint32_t kPathEndMs = 30000;
 constexpr float kOrbitRadius = 5.2f;              // scene units
 constexpr float kPeriod = 8000.0f;                // ms per radian
@@ -54,15 +54,8 @@ constexpr HorizonLayer kHorizonLayers[3] = {
     {{1.0f, 0.6f, 1.0f}, 10000.0},
 };
 
-// Show time (ms) of the latest frames on which code 0 and code 6 occurred.
-int32_t lastPositionBeat = kNeverMs;
-int32_t lastWidthBeat = kNeverMs;
-
-// (last beat - now + offset) / divisor with a signed 32-bit numerator, never below 0.
-float decay(int32_t lastBeat, uint32_t now, uint32_t offset, float divisor) {
-    const int32_t numerator = static_cast<int32_t>(static_cast<uint32_t>(lastBeat) - now + offset);
-    return std::max(0.0f, static_cast<float>(numerator) / divisor);
-}
+// The latest frames on which code 0 and code 6 occurred.
+SweepHits beats;
 
 }  // namespace
 
@@ -74,14 +67,13 @@ CameraPath cityTargetPath() {
 }
 
 int32_t cityLastPositionBeat() {
-    return lastPositionBeat;
+    return beats.kick;
 }
 int32_t cityLastWidthBeat() {
-    return lastWidthBeat;
+    return beats.clap;
 }
 void resetCityBeats() {
-    lastPositionBeat = kNeverMs;
-    lastWidthBeat = kNeverMs;
+    beats = SweepHits{};
 }
 
 float cityOrbitPeriod(uint32_t now, int32_t order, int32_t row) {
@@ -155,9 +147,8 @@ bool cityDrawsCubes(int32_t order) {
 }
 
 CitySweep citySweep(int32_t lastPositionBeatMs, int32_t lastWidthBeatMs, uint32_t now) {
-    const float position = decay(lastPositionBeatMs, now, 500, 20.0f);
-    const float width = decay(lastWidthBeatMs, now, 100, 200.0f);
-    return {width + 0.1f, position * 0.5f};
+    const RadialSweep sweep = radialSweep(lastPositionBeatMs, lastWidthBeatMs, now);
+    return {sweep.width, sweep.position};
 }
 
 CityCubes makeCityCubes() {
@@ -311,11 +302,8 @@ void EffectBigCity::render() {
 
     drawScreenQuad(effect, background, "RenderNoLight", false);
 
-    if (sync->triggers(kKickCode))
-        lastPositionBeat = static_cast<int32_t>(now);
-    if (sync->triggers(kClapCode))
-        lastWidthBeat = static_cast<int32_t>(now);
-    const CitySweep sweep = citySweep(lastPositionBeat, lastWidthBeat, now);
+    const RadialSweep hit = beats.update(*sync);
+    const CitySweep sweep{hit.width, hit.position};
 
     effect->setTechnique("RenderScene");
     effect->setFloat("g_lightAttenuation", cityLightAttenuation(order, row));

@@ -18,21 +18,14 @@ constexpr lv::fx::Vec4f kLightDiffuse{1.0f, 0.5f, 0.25f, 1.0f};
 constexpr lv::fx::Vec4f kInterchangeColor{1.0f, 230.0f / 255.0f, 1.0f, 1.0f};
 constexpr lv::fx::Vec4f kBoneColor{1.0f, 200.0f / 255.0f, 1.0f, 1.0f};
 constexpr lv::fx::Vec4f kInlayColor{1.0f, 0.0f, 1.0f, 1.0f};
-constexpr int32_t kNeverMs = -1000;
 
 constexpr InterchangeMode kLowOrbit{1.8f, 10.0f, 25.2f, 0, 0xFF1A1510u};
 constexpr InterchangeMode kWideOrbit{10.0f, 1.0f, 55.0f, 12000, 0xFF0B0805u};
 constexpr InterchangeMode kMiddleOrbit{5.0f, 2.0f, 25.2f, 0, 0xFF1A1510u};
 
-// Show times (ms) of the latest frames of this scene on which codes 0 and 6 occurred. They live
-// for the whole run and only this scene's frames move them.
-int32_t lastSweepHit = kNeverMs;
-int32_t lastPulseHit = kNeverMs;
-
-// The signed 32-bit numerator last - now + lead: a hit far behind gives a negative value.
-int32_t sinceHit(int32_t last, uint32_t now, uint32_t lead) {
-    return static_cast<int32_t>(static_cast<uint32_t>(last) - now + lead);
-}
+// The latest frames of this scene on which codes 0 and 6 occurred. They live for the whole run
+// and only this scene's frames move them.
+SweepHits hits;
 
 // Quotients in double precision, handed on as 32-bit floats.
 float over(uint32_t value, double divisor) {
@@ -42,14 +35,13 @@ float over(uint32_t value, double divisor) {
 }  // namespace
 
 int32_t interchangeLastSweepHit() {
-    return lastSweepHit;
+    return hits.kick;
 }
 int32_t interchangeLastPulseHit() {
-    return lastPulseHit;
+    return hits.clap;
 }
 void resetInterchangeHits() {
-    lastSweepHit = kNeverMs;
-    lastPulseHit = kNeverMs;
+    hits = SweepHits{};
 }
 
 InterchangeMode interchangeMode(int32_t order) {
@@ -61,22 +53,11 @@ InterchangeMode interchangeMode(int32_t order) {
 }
 
 InterchangeSweep interchangeSweep(int32_t lastSweep, int32_t lastPulse, uint32_t now) {
-    float position = static_cast<float>(sinceHit(lastSweep, now, 500u) / 20.0);
-    if (position < 0.0f)
-        position = 0.0f;
-    float width = static_cast<float>(sinceHit(lastPulse, now, 100u) / 200.0);
-    if (width < 0.0f)
-        width = 0.0f;
-    return {position * 0.5f, width + 0.1f};
+    return radialSweep(lastSweep, lastPulse, now);
 }
 
 InterchangeSweep updateInterchangeSweep(const PatternSync& sync) {
-    const uint32_t now = sync.time;
-    if (sync.triggers(kKickCode))
-        lastSweepHit = static_cast<int32_t>(now);
-    if (sync.triggers(kClapCode))
-        lastPulseHit = static_cast<int32_t>(now);
-    return interchangeSweep(lastSweepHit, lastPulseHit, now);
+    return hits.update(sync);
 }
 
 InterchangeFrame interchangeCamera(uint32_t now, int32_t order) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "audio/beat_decay.h"
 #include "platform/math/math3d.h"
 #include "render/camera_record.h"
 #include "resources/mesh_asset.h"
@@ -39,10 +40,7 @@ struct InterchangeFrame {
 InterchangeFrame interchangeCamera(uint32_t now, int32_t order);
 
 // The two sweep values handed to the effect.
-struct InterchangeSweep {
-    float position;  // "g_radialSweepPosition": 12.5 on code 0, down to 0 over 500 ms
-    float width;     // "g_radialSweep": 0.6 on code 6, down to 0.1 over 100 ms
-};
+using InterchangeSweep = RadialSweep;
 // For last hits at `lastSweepHit` (code 0) and `lastPulseHit` (code 6), ms of show time.
 InterchangeSweep interchangeSweep(int32_t lastSweepHit, int32_t lastPulseHit, uint32_t now);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "audio/beat_decay.h"
 #include "audio/pattern_sync.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
@@ -17,7 +18,6 @@ namespace {
 constexpr uint32_t kClearColor = 0xFF000000u;
 constexpr lv::fx::Vec4f kLightDiffuse{1.0f, 0.5f, 0.25f, 1.0f};
 constexpr lv::fx::Vec4f kColor{1.0f, 200.0f / 255.0f, 120.0f / 255.0f, 1.0f};
-constexpr int32_t kNeverMs = -1000;
 
 // Show time (ms) of the latest frame of this scene on which code 6 occurred.
 int32_t lastBeat = kNeverMs;
@@ -30,10 +30,7 @@ float over(uint32_t now, double divisor) {
 }  // namespace
 
 float tunnelBeat(int32_t lastBeatMs, uint32_t now) {
-    // The numerator is a signed 32-bit difference: a last beat far behind gives a negative value.
-    const int32_t numerator = static_cast<int32_t>(static_cast<uint32_t>(lastBeatMs) - now + 500u);
-    const float beat = static_cast<float>(numerator) / 5000.0f;
-    return beat < 0.0f ? 0.0f : beat;
+    return hitDecay(lastBeatMs, now, 500u, 5000.0f);
 }
 
 TunnelFrame tunnelCamera(uint32_t now) {
