@@ -31,4 +31,6 @@ struct ContentCommand {
 
 // Helpers for generators.
 std::vector<uint8_t> readFileBytes(const std::string& path);  // throws std::runtime_error
+// Writes `bytes` to `path`, replacing it; false when that failed.
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> toBytes(const std::string& text);

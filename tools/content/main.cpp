@@ -35,13 +35,6 @@ std::vector<CommandEntry>& commands() {
     return list;
 }
 
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 void printUsage() {
     std::fprintf(stderr,
                  "usage: lumenvale-content build --assets DIR --out-dir DIR --pack FILE\n"
@@ -123,6 +116,13 @@ ContentGenerator::ContentGenerator(const char* name, int order, GeneratorFn fn) 
 
 ContentCommand::ContentCommand(const char* name, const char* usage, CommandFn fn) {
     commands().push_back({name, usage, fn});
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
 }
 
 std::vector<uint8_t> readFileBytes(const std::string& path) {

@@ -52,15 +52,6 @@ std::vector<uint8_t> buildBand() {
     return mesh.writeBinaryX("Horizon");
 }
 
-// Deterministic noise for the pictures.
-struct Noise {
-    uint32_t state;
-    float next() {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / 16777216.0f;
-    }
-};
-
 // A periodic ridge line: the height (0..1 of the picture) of the silhouette at column x.
 float wave(float x, int width, const float (&terms)[5][3]) {
     float h = 0.0f;
@@ -115,7 +106,7 @@ Image farSkyline() {
                                {97, 0.003f, 1.7f}};
     std::vector<float> ridge(kW);
     for (int x = 0; x < kW; ++x) ridge[x] = kH * (0.86f - wave(static_cast<float>(x), kW, terms));
-    Noise n{7};
+    kit::Lcg n{7};
     // Towers: rectangles, some with spires, placed round the picture.
     for (int k = 0; k < 150; ++k) {
         const int width = 8 + static_cast<int>(n.next() * 34.0f);
@@ -157,7 +148,7 @@ Image nearRoofs() {
     img.fill({0.02f, 0.02f, 0.03f}, 0.0f);
     const int ground = static_cast<int>(kH * kGroundV);
     std::vector<float> ridge(kW, static_cast<float>(ground) - 6.0f);
-    Noise n{11};
+    kit::Lcg n{11};
     std::vector<std::array<int, 4>> windows;  // x, y, w, h
     int x = 0;
     while (x < kW) {

@@ -16,14 +16,6 @@ using kit::Rgb;
 
 constexpr int kW = 1024, kH = 576;  // pixels, 16:9
 
-struct Noise {
-    uint32_t state;
-    float next() {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / 16777216.0f;
-    }
-};
-
 Image sky() {
     Image img(kW, kH);
     kit::verticalGradient(img, {{0.0f, {0.006f, 0.01f, 0.035f}},
@@ -33,7 +25,7 @@ Image sky() {
                                 {0.58f, {0.26f, 0.12f, 0.12f}},
                                 {0.72f, {0.12f, 0.065f, 0.1f}},
                                 {1.0f, {0.03f, 0.025f, 0.05f}}});
-    Noise n{3};
+    kit::Lcg n{3};
     // Clouds: soft streaks lit from below by the city.
     Mask clouds(kW, kH);
     for (int k = 0; k < 22; ++k) {

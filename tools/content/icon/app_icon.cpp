@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -107,9 +106,7 @@ int writeIcon(int argc, char** argv) {
     if (out.empty())
         throw std::invalid_argument("icon needs --out FILE");
     const std::vector<uint8_t> png = kit::encodePng(iconPicture(), true);
-    std::ofstream file(out, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!file)
+    if (!writeFile(out, png))
         throw std::runtime_error("cannot write " + out);
     return 0;
 }

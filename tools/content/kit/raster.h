@@ -61,6 +61,16 @@ struct GradientStop {
 };
 void verticalGradient(Image& img, const std::vector<GradientStop>& stops, float alpha = 1.0f);
 
+// A fixed-seed generator for the pictures: the same numbers, so the same picture, on every
+// run. next() gives [0, 1) from the top 24 bits of a 32-bit linear congruential step.
+struct Lcg {
+    uint32_t state;
+    float next() {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    }
+};
+
 // PNG bytes of the picture: RGBA when `withAlpha`, RGB otherwise. Throws on failure.
 std::vector<uint8_t> encodePng(const Image& img, bool withAlpha);
 

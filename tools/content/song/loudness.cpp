@@ -8,17 +8,6 @@ namespace song {
 
 namespace {
 
-struct Biquad {
-    double b0, b1, b2, a1, a2;
-    double z1 = 0.0, z2 = 0.0;
-    double run(double x) {
-        double y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-};
-
 // The two K-weighting stages, designed for any sample rate from their analogue prototypes
 // (the published 48 kHz coefficients follow from these parameters).
 Biquad highShelf(int fs) {

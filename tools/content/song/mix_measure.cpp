@@ -10,16 +10,6 @@ namespace song {
 namespace {
 
 // RBJ second-order Butterworth sections; two in a row give the fourth-order band edges.
-struct Biquad {
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
-    double run(double x) {
-        double y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-};
-
 Biquad butterworth(double hz, int rate, bool highPass) {
     const double w = 2.0 * M_PI * hz / rate, cw = std::cos(w), alpha = std::sin(w) / std::sqrt(2.0);
     const double a0 = 1.0 + alpha;

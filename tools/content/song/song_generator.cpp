@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "content.h"
@@ -75,9 +74,7 @@ int songWav(int argc, char** argv) {
     std::vector<float> mix = song::renderSong(s, &stats);
     auto t1 = std::chrono::steady_clock::now();
     std::vector<uint8_t> wav = song::wavBytes(mix, song::kSampleRate);
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
-    if (!f)
+    if (!writeFile(path, wav))
         throw std::runtime_error("cannot write " + path);
     std::printf("%s: %d rows, %.2f s, render %.2f s\n", path.c_str(), s.totalRows(),
                 static_cast<double>(mix.size() / 2) / song::kSampleRate,

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "kit/raster.h"
+
 namespace textflow {
 
 const std::vector<WordMesh>& wordMeshes() {
@@ -85,15 +87,6 @@ MeshBuilder buildWord(const kit::Font& font, const std::string& text) {
 
 namespace {
 
-// A fixed-seed generator: the same picture on every run.
-struct Lcg {
-    uint32_t state;
-    float next() {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / 16777216.0f;
-    }
-};
-
 void disc(kit::Mask& m, float cx, float cy, float r, float v) {
     for (int y = static_cast<int>(cy - r) - 1; y <= static_cast<int>(cy + r) + 1; ++y) {
         for (int x = static_cast<int>(cx - r) - 1; x <= static_cast<int>(cx + r) + 1; ++x) {
@@ -116,7 +109,7 @@ kit::Image background() {
                                 {0.45f, {0.06f, 0.04f, 0.14f}},
                                 {0.68f, {0.17f, 0.07f, 0.19f}},
                                 {1.0f, {0.03f, 0.02f, 0.06f}}});
-    Lcg rng{20261218u};
+    kit::Lcg rng{20261218u};
 
     // Far lights out of focus: large soft discs in cool and warm tints.
     kit::Mask bokehCool(W, H), bokehWarm(W, H);
