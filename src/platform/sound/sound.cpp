@@ -152,12 +152,12 @@ public:
     // Moves the decoding position to `frame` from the stream's start; a frame at or past the
     // end leaves nothing to decode.
     void seekFrame(int64_t frame) {
-        const ogg_int64_t total = ov_pcm_total(&file_, -1);
+        const int64_t total = totalFrames();
         if (total >= 0 && frame >= total) {
             atEnd_ = true;
             return;
         }
-        if (frame > 0 && ov_pcm_seek(&file_, frame) != 0)
+        if (frame > 0 && seek(static_cast<uint64_t>(frame)) != 0)
             atEnd_ = true;
     }
     // The track's length in frames (one sample per channel), negative when the stream has none.
@@ -786,19 +786,53 @@ Result channelSetMute(ChannelHandle channel, bool mute) {
     return result;
 }
 
-bool decodeOgg(const void* data, size_t size, DecodedAudio* out, std::string* error) {
-    if (!data || !out || size == 0) {
+namespace {
+
+// Opens `decoder` on the bytes; false with the reason when there are none or they hold no
+// Vorbis stream.
+bool openDecoder(const void* data, size_t size, OggDecoder* decoder, std::string* error) {
+    if (!data || size == 0) {
         if (error)
             *error = "no data";
         return false;
     }
-    OggDecoder decoder;
-    const int status = decoder.open(static_cast<const uint8_t*>(data), size);
+    const int status = decoder->open(static_cast<const uint8_t*>(data), size);
     if (status != 0) {
         if (error)
             *error = vorbisErrorText(status);
         return false;
     }
+    return true;
+}
+
+// openDecoder, and the track's format and length in `info`.
+bool openTrack(const void* data, size_t size, OggDecoder* decoder, TrackInfo* info,
+               std::string* error) {
+    if (!openDecoder(data, size, decoder, error))
+        return false;
+    const int64_t frames = decoder->totalFrames();
+    if (frames < 0) {
+        if (error)
+            *error = vorbisErrorText(static_cast<int>(frames));
+        return false;
+    }
+    info->rate = decoder->rate();
+    info->channels = decoder->channels();
+    info->frames = static_cast<uint64_t>(frames);
+    return true;
+}
+
+}  // namespace
+
+bool decodeOgg(const void* data, size_t size, DecodedAudio* out, std::string* error) {
+    OggDecoder decoder;
+    if (!out) {
+        if (error)
+            *error = "no data";
+        return false;
+    }
+    if (!openDecoder(data, size, &decoder, error))
+        return false;
     out->rate = decoder.rate();
     out->channels = decoder.channels();
     out->samples.clear();
@@ -813,32 +847,21 @@ bool decodeOgg(const void* data, size_t size, DecodedAudio* out, std::string* er
 }
 
 bool probeOgg(const void* data, size_t size, TrackInfo* out, std::string* error) {
-    if (!data || !out || size == 0) {
+    if (!out) {
         if (error)
             *error = "no data";
         return false;
     }
     OggDecoder decoder;
-    const int status = decoder.open(static_cast<const uint8_t*>(data), size);
-    const int64_t frames = status == 0 ? decoder.totalFrames() : 0;
-    if (status != 0 || frames < 0) {
-        if (error)
-            *error = vorbisErrorText(status != 0 ? status : static_cast<int>(frames));
-        return false;
-    }
-    out->rate = decoder.rate();
-    out->channels = decoder.channels();
-    out->frames = static_cast<uint64_t>(frames);
-    return true;
+    return openTrack(data, size, &decoder, out, error);
 }
 
 bool decodeOggSpan(const void* data, size_t size, uint64_t firstFrame, uint64_t frameCount,
                    DecodedAudio* out, std::string* error) {
     TrackInfo info;
-    if (!probeOgg(data, size, &info, error))
-        return false;
     OggDecoder decoder;
-    decoder.open(static_cast<const uint8_t*>(data), size);
+    if (!openTrack(data, size, &decoder, &info, error))
+        return false;
     out->rate = info.rate;
     out->channels = info.channels;
     const size_t channels = static_cast<size_t>(info.channels);
