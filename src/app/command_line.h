@@ -12,13 +12,11 @@
 
 #include "app/demo_settings.h"
 #include "audio/pattern_sync.h"
+#include "platform/os/window.h"
 
 constexpr const char* kShowVersion = "1.0.0";
 
-struct DisplaySize {
-    int32_t width = 0;   // pixels
-    int32_t height = 0;  // pixels
-};
+using DisplaySize = lv::os::Size;  // pixels
 
 // The sizes --mode accepts, pixels.
 constexpr int32_t kMinModeSide = 16;

@@ -56,8 +56,7 @@ int main(int argc, char** argv) {
     // before anything is made; a dialog that could not open at all (-1) goes on with the
     // defaults.
     if (line.skipsDialog()) {
-        const lv::os::Size desktop = lv::os::desktopSize();
-        demoSettings = settingsFromCommandLine(line, DisplaySize{desktop.width, desktop.height});
+        demoSettings = settingsFromCommandLine(line, lv::os::desktopSize());
     } else if (lv::os::dialogBox(setupDialogTemplate(), &setupDialogProcedure) == 0) {
         lv::os::unregisterClass(kWindowClassName);
         lv::os::quit();
