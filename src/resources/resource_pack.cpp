@@ -30,7 +30,6 @@ ResourcePack* thePack = nullptr;
 struct PackDamage {
     std::string reason;
 };
-struct PackNotOpened {};
 
 [[noreturn]] void damaged(const std::string& path, const std::string& reason) {
     fatalError("Resource file \"" + path + "\" is damaged: " + reason, "ERROR",
@@ -200,7 +199,7 @@ void ResourcePack::prefetch() {
         return;  // instance() reports it
     p.pack = std::async(std::launch::async, [path = p.path] {
         auto pack = std::unique_ptr<ResourcePack>(new ResourcePack());
-        pack->opened_ = pack->read(path, &pack->damage_);
+        pack->read(path);
         return pack;
     });
 }
@@ -237,7 +236,7 @@ void ResourcePack::destroy() {
 }
 
 ResourcePack::ResourcePack(const std::string& path) {
-    opened_ = read(path, &damage_);
+    read(path);
     report(path);
 }
 
@@ -251,21 +250,19 @@ void ResourcePack::report(const std::string& path) const {
     }
 }
 
-bool ResourcePack::read(const std::string& path, std::string* damage) {
+void ResourcePack::read(const std::string& path) {
     try {
-        readEntries(path);
-    } catch (const PackNotOpened&) {
-        return false;
+        opened_ = readEntries(path);
     } catch (const PackDamage& d) {
-        *damage = d.reason;
+        opened_ = true;
+        damage_ = d.reason;
     }
-    return true;
 }
 
-void ResourcePack::readEntries(const std::string& path) {
+bool ResourcePack::readEntries(const std::string& path) {
     PackReader reader(path);
     if (!reader.open())
-        throw PackNotOpened{};
+        return false;
     reader.readDirectory();
     const std::vector<Record>& records = reader.records();
 
@@ -326,6 +323,7 @@ void ResourcePack::readEntries(const std::string& path) {
             throw PackDamage{describeEntry(i, records[i]) + ": " + errors[i]};
         }
     }
+    return true;
 }
 
 ResourcePack::~ResourcePack() {

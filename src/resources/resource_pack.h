@@ -67,10 +67,11 @@ public:
     int32_t count = 0;
 
 private:
-    // Fills entries from the file at `path` without a word to the user: false when it cannot
-    // be opened, and what is wrong with a damaged one in `damage`.
-    bool read(const std::string& path, std::string* damage);
-    void readEntries(const std::string& path);
+    // Fills entries from the file at `path` without a word to the user, and notes in opened_
+    // and damage_ whether it opened and what is wrong with a damaged one.
+    void read(const std::string& path);
+    // false when the file cannot be opened; throws PackDamage.
+    bool readEntries(const std::string& path);
     // What read found, as the constructor reports it: a box, or the damaged pack's end.
     void report(const std::string& path) const;
 
