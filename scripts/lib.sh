@@ -1,4 +1,4 @@
-# Shared by scripts/play and scripts/test.
+# Shared by scripts/play, scripts/test and scripts/fuzz.
 # lv_install_packages FILE...: installs the Debian packages listed in the files that are missing.
 lv_install_packages() {
     local wanted missing pkg
@@ -21,4 +21,12 @@ lv_install_packages() {
         echo "  sudo apt-get install$missing"
         exit 1
     fi
+}
+
+# lv_export_sanitizer_options: AddressSanitizer checks leaks and goes on after a report to the
+# end of the test; UndefinedBehaviorSanitizer stops at the first fault with its stack. Options
+# the caller already set come after ours, so they win.
+lv_export_sanitizer_options() {
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 }

@@ -3,13 +3,9 @@
 // this driver pays before it loads a single asset.
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <string>
 #include <vector>
 
 #include "../bench_rounds.h"

@@ -8,14 +8,11 @@
 //   show_bench real [--size WxH]      the same total through the show's own start-up sequence
 //   show_bench frames [--size WxH]    a tunnel frame with the full chain against the same frame
 //                                     whose chain effects are plain copies, side by side
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
