@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_rounds.h"
 #include "app/demo_settings.h"
 #include "app/startup.h"
 #include "audio/pattern_sync.h"
@@ -26,17 +27,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The wall clock the cubes fall by: 16 ms a frame, like a 60 Hz show.
 uint32_t wallClock = 0;
 uint32_t readWallClock() {
     return wallClock;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 void finish() {
@@ -56,31 +50,29 @@ Figures measure(uint32_t t, int frames) {
         wallClock += 16;
         // The scene alone: into the chain's scene target, no passes.
         sync->update(t);
-        auto start = Clock::now();
-        chain.beginFrame();
-        EffectList::instance()->renderActive();
-        // One pixel of the scene target on the back buffer, so that the read-back waits for the
-        // scene itself; endFrame then shows target 1 as every frame does (a plain copy).
-        GraphicsDevice::instance()->device()->setRenderTarget(chain.backBuffer);
-        drawScreenRect(chain.sceneEffect, chain.targetTextures[0].get(), 0, 0, 1, 1, 0.5f, 0.5f,
-                       0.5f, 0.5f);
-        chain.endFrame();
-        finish();
-        const double sceneMs =
-            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const double sceneMs = bench::timeMs([&] {
+            chain.beginFrame();
+            EffectList::instance()->renderActive();
+            // One pixel of the scene target on the back buffer, so that the read-back waits for
+            // the scene itself; endFrame then shows target 1 as every frame does (a plain copy).
+            GraphicsDevice::instance()->device()->setRenderTarget(chain.backBuffer);
+            drawScreenRect(chain.sceneEffect, chain.targetTextures[0].get(), 0, 0, 1, 1, 0.5f, 0.5f,
+                           0.5f, 0.5f);
+            chain.endFrame();
+            finish();
+        });
         // The whole frame: scene, eleven passes, the letterboxed result.
         wallClock += 16;
-        start = Clock::now();
-        renderFrame(t);
-        finish();
-        const double frameMs =
-            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const double frameMs = bench::timeMs([&] {
+            renderFrame(t);
+            finish();
+        });
         if (i >= 3) {  // after the warm-up
             scene.push_back(sceneMs);
             frame.push_back(frameMs);
         }
     }
-    return {median(scene), median(frame)};
+    return {bench::figuresOf(scene).median, bench::figuresOf(frame).median};
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <vector>
 
+#include "../bench_rounds.h"
 #include "platform/image/image.h"
 
 namespace {
@@ -32,11 +33,6 @@ std::vector<uint8_t> encodeStb(int width, int height, const uint8_t* rgba) {
     std::vector<uint8_t> out;
     stbi_write_png_to_func(append, &out, width, height, 4, rgba, width * 4);
     return out;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace
@@ -80,6 +76,6 @@ int main(int argc, char** argv) {
                 still.height, rounds);
     for (int e = 0; e < 2; ++e)
         std::printf("  %-16s min %7.2f ms  median %7.2f ms  %8zu bytes\n", names[e],
-                    *std::min_element(ms[e].begin(), ms[e].end()), median(ms[e]), bytes[e]);
+                    bench::figuresOf(ms[e]).min, bench::figuresOf(ms[e]).median, bytes[e]);
     return 0;
 }
