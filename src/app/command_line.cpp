@@ -1,21 +1,15 @@
 #include "app/command_line.h"
 
-#include <charconv>
 #include <cstring>
+
+#include "platform/cli/options.h"
 
 namespace {
 
-bool parseInt(const std::string& text, int32_t* value) {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    const auto [ptr, ec] = std::from_chars(begin, end, *value);
-    return !text.empty() && ec == std::errc() && ptr == end;
-}
+using lv::cli::parseWhole;
 
 bool parseMode(const std::string& text, DisplaySize* size, std::string* error) {
-    const size_t x = text.find('x');
-    if (x == std::string::npos || !parseInt(text.substr(0, x), &size->width) ||
-        !parseInt(text.substr(x + 1), &size->height)) {
+    if (!lv::cli::parseWxH(text, &size->width, &size->height)) {
         *error = "--mode wants WIDTHxHEIGHT in pixels, such as 1280x720, not \"" + text + "\"";
         return false;
     }
@@ -32,7 +26,7 @@ bool parseStart(const std::string& text, SongPosition* start, std::string* error
     const size_t colon = text.find(':');
     const std::string order = text.substr(0, colon);
     const std::string row = colon == std::string::npos ? "0" : text.substr(colon + 1);
-    if (!parseInt(order, &start->order) || !parseInt(row, &start->row)) {
+    if (!parseWhole(order, &start->order) || !parseWhole(row, &start->row)) {
         *error = "--start wants ORDER or ORDER:ROW, such as 12 or 12:32, not \"" + text + "\"";
         return false;
     }
@@ -56,17 +50,8 @@ bool CommandLine::skipsDialog() const {
 
 bool parseCommandLine(int argc, const char* const* argv, CommandLine* line, std::string* error) {
     for (int i = 1; i < argc; ++i) {
-        std::string option = argv[i];
-        std::string value;
-        bool inlineValue = false;
-        if (option.rfind("--", 0) == 0) {
-            const size_t eq = option.find('=');
-            if (eq != std::string::npos) {
-                value = option.substr(eq + 1);
-                option.resize(eq);
-                inlineValue = true;
-            }
-        }
+        lv::cli::Word word = lv::cli::splitWord(argv[i]);
+        const std::string& option = word.name;
         bool* flag = nullptr;
         if (option == "--help" || option == "-h")
             flag = &line->help;
@@ -79,10 +64,8 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine* line, std:
         else if (option == "--no-music")
             flag = &line->noMusic;
         if (flag != nullptr) {
-            if (inlineValue) {
-                *error = option + " takes no value";
+            if (!lv::cli::refuseValue(word, error))
                 return false;
-            }
             *flag = true;
             continue;
         }
@@ -91,13 +74,9 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine* line, std:
                                                : "unexpected argument \"" + option + "\"";
             return false;
         }
-        if (!inlineValue) {
-            if (i + 1 >= argc) {
-                *error = option + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        }
+        if (!lv::cli::takeValue(&word, argc, argv, &i, error))
+            return false;
+        const std::string& value = word.value;
         if (option == "--mode") {
             DisplaySize size;
             if (!parseMode(value, &size, error))

@@ -1,25 +1,17 @@
 #include "capture_options.h"
 
 #include <cctype>
-#include <charconv>
 #include <cstring>
+
+#include "platform/cli/options.h"
 
 namespace {
 
-template <typename T>
-bool parseNumber(const std::string& text, T* value) {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    auto [ptr, ec] = std::from_chars(begin, end, *value);
-    return ec == std::errc() && ptr == end && !text.empty();
-}
+using lv::cli::parseWhole;
 
 bool parseSize(const std::string& text, int* width, int* height) {
-    const size_t x = text.find('x');
-    if (x == std::string::npos)
-        return false;
-    return parseNumber(text.substr(0, x), width) && parseNumber(text.substr(x + 1), height) &&
-           *width >= 16 && *height >= 16 && *width <= 8192 && *height <= 8192;
+    return lv::cli::parseWxH(text, width, height) && *width >= 16 && *height >= 16 &&
+           *width <= 8192 && *height <= 8192;
 }
 
 }  // namespace
@@ -69,23 +61,12 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
     static const char* const kValued[] = {"--size", "--at", "--out-dir", "--fps",
                                           "--from", "--to", "--out",     "--sheet"};
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
         // --opt=value is --opt value.
-        std::string value;
-        bool inlineValue = false;
-        if (arg.rfind("--", 0) == 0) {
-            const size_t eq = arg.find('=');
-            if (eq != std::string::npos) {
-                value = arg.substr(eq + 1);
-                arg = arg.substr(0, eq);
-                inlineValue = true;
-            }
-        }
+        lv::cli::Word word = lv::cli::splitWord(argv[i]);
+        const std::string& arg = word.name;
         if (arg == "--help" || arg == "-h" || arg == "--png-frames") {
-            if (inlineValue) {
-                *error = arg + " takes no value";
+            if (!lv::cli::refuseValue(word, error))
                 return false;
-            }
             if (arg == "--png-frames") {
                 options->pngFrames = true;
                 continue;
@@ -100,13 +81,9 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
                 arg.rfind("-", 0) == 0 ? "unknown option " + arg : "unexpected argument " + arg;
             return false;
         }
-        if (!inlineValue) {
-            if (i + 1 >= argc) {
-                *error = arg + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        }
+        if (!lv::cli::takeValue(&word, argc, argv, &i, error))
+            return false;
+        const std::string& value = word.value;
         if (arg == "--size") {
             if (!parseSize(value, &options->width, &options->height)) {
                 *error = "--size wants WxH between 16x16 and 8192x8192, not " + value;
@@ -120,7 +97,7 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
                 if (comma == std::string::npos)
                     comma = value.size();
                 uint32_t t = 0;
-                if (!parseNumber(value.substr(start, comma - start), &t)) {
+                if (!parseWhole(value.substr(start, comma - start), &t)) {
                     *error = "--at wants milliseconds separated by commas, not " + value;
                     return false;
                 }
@@ -130,19 +107,19 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
         } else if (arg == "--out-dir") {
             options->outDir = value;
         } else if (arg == "--fps") {
-            if (!parseNumber(value, &options->fps) || options->fps < 1 || options->fps > 240) {
+            if (!parseWhole(value, &options->fps) || options->fps < 1 || options->fps > 240) {
                 *error = "--fps wants a whole number from 1 to 240, not " + value;
                 return false;
             }
         } else if (arg == "--from") {
-            if (!parseNumber(value, &options->fromMs)) {
+            if (!parseWhole(value, &options->fromMs)) {
                 *error = "--from wants milliseconds, not " + value;
                 return false;
             }
             haveFrom = true;
         } else if (arg == "--to") {
             uint32_t to = 0;
-            if (!parseNumber(value, &to)) {
+            if (!parseWhole(value, &to)) {
                 *error = "--to wants milliseconds, not " + value;
                 return false;
             }
