@@ -1,12 +1,13 @@
 # Helpers shared by every CMakeLists of the project.
 
 # lv_platform_module(NAME SOURCES... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [PKG ...])
-# A platform module is a static library lv_<name>; its public include root is src/ so that
-# users write #include "platform/<name>/<file>.h". Third-party include paths stay PRIVATE.
+# A platform module is a static library lv_<name>; users write #include "platform/<name>/<file>.h"
+# through an include root that shows platform/ and nothing of the show. Third-party include
+# paths stay PRIVATE.
 function(lv_platform_module name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS;PKG" ${ARGN})
   add_library(lv_${name} STATIC ${ARG_SOURCES})
-  target_include_directories(lv_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  lv_include_root(lv_${name} platform)
   target_link_libraries(lv_${name} PUBLIC lv_options ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   foreach(pkg ${ARG_PKG})
     pkg_check_modules(LVPKG_${pkg} REQUIRED IMPORTED_TARGET ${pkg})
@@ -43,4 +44,14 @@ function(lv_test name)
   endif()
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+endfunction()
+
+# lv_include_root(TARGET FOLDER): TARGET's public include root is a directory of the build tree
+# that holds one link, FOLDER -> src/FOLDER, so that users write #include "FOLDER/<file>.h" and
+# see no other folder of src/ through it.
+function(lv_include_root target folder)
+  set(root ${PROJECT_BINARY_DIR}/include/${folder})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${root})
 endfunction()

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "../bench_rounds.h"
+#include "core/graphics_device.h"
 #include "platform/fx/effect.h"
 #include "platform/image/image.h"
-#include "render/graphics_device.h"
 #include "render/post_processor.h"
 #include "render/screen_quad.h"
 

@@ -19,18 +19,18 @@
 
 #include "../bench_rounds.h"
 
-#include "app/demo_settings.h"
-#include "app/startup.h"
 #include "audio/pattern_sync.h"
+#include "core/demo_settings.h"
+#include "core/graphics_device.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
 #include "platform/os/system.h"
-#include "render/graphics_device.h"
 #include "render/post_processor.h"
 #include "resources/assets.h"
 #include "resources/mesh_asset.h"
 #include "resources/resource_pack.h"
-#include "timeline/show.h"
+#include "show/show.h"
+#include "show/startup.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_settings.h"
 #include "audio/pattern_sync.h"
-#include "render/graphics_device.h"
+#include "core/demo_settings.h"
+#include "core/graphics_device.h"
 #include "render/post_processor.h"
 #include "scenes/effect_wall.h"
 

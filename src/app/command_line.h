@@ -10,9 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "app/demo_settings.h"
 #include "audio/pattern_sync.h"
+#include "core/demo_settings.h"
 #include "platform/os/window.h"
+#include "show/start_position.h"
 
 constexpr const char* kShowVersion = "1.0.0";
 
@@ -42,10 +43,6 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine* line, std:
 // The settings a dialog-less start uses: the line's choices, the defaults for the rest. A
 // desktop of unknown size (0 x 0) leaves the record's own default size.
 DemoSettings settingsFromCommandLine(const CommandLine& line, DisplaySize desktop);
-
-// A --start position the song has: the order's pattern must have the row. false with the
-// reason in `error`.
-bool checkStartPosition(const PatternSync& sync, SongPosition start, std::string* error);
 
 // --help's text.
 const char* commandLineUsage();

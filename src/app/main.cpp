@@ -4,20 +4,20 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/demo_settings.h"
-#include "app/fatal.h"
 #include "app/main_window.h"
 #include "app/setup_dialog.h"
 #include "app/show_loop.h"
-#include "app/startup.h"
 #include "audio/music_player.h"
 #include "audio/pattern_sync.h"
+#include "core/demo_settings.h"
+#include "core/fatal.h"
+#include "core/graphics_device.h"
 #include "platform/gpu/device.h"
 #include "platform/os/dialog.h"
 #include "platform/os/system.h"
 #include "platform/os/window.h"
-#include "render/graphics_device.h"
 #include "resources/resource_pack.h"
+#include "show/startup.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 #include "platform/os/dialog.h"
 
 constexpr int32_t kSetupDialogId = 101;

@@ -2,7 +2,7 @@
 
 #include "audio/music_player.h"
 #include "platform/os/system.h"
-#include "timeline/show.h"
+#include "show/show.h"
 
 bool ShowLoopSource::peekMessage(lv::os::QueuedMessage& message) {
     return lv::os::peekMessage(message);

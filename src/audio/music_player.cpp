@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/demo_settings.h"
-#include "app/fatal.h"
+#include "core/demo_settings.h"
+#include "core/fatal.h"
 #include "resources/resource_pack.h"
 
 using lv::sound::Result;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/fatal.h"
+#include "core/fatal.h"
 #include "platform/os/system.h"
 #include "resources/resource_pack.h"
 

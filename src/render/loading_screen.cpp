@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "core/graphics_device.h"
 #include "platform/os/system.h"
-#include "render/graphics_device.h"
 #include "render/screen_quad.h"
 #include "resources/assets.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
+#include "core/fatal.h"
+#include "core/graphics_device.h"
 #include "platform/os/system.h"
-#include "render/graphics_device.h"
 #include "render/screen_quad.h"
 #include "resources/assets.h"
 

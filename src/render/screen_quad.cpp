@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <memory>
 
+#include "core/graphics_device.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
-#include "render/graphics_device.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/fatal.h"
+#include "core/fatal.h"
+#include "core/graphics_device.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
 #include "platform/image/image.h"
 #include "platform/os/system.h"
-#include "render/graphics_device.h"
 #include "resources/pack_predecode.h"
 #include "resources/resource_pack.h"
 

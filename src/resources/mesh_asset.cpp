@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/fatal.h"
+#include "core/fatal.h"
+#include "core/graphics_device.h"
 #include "platform/gpu/device.h"
 #include "platform/os/system.h"
-#include "render/graphics_device.h"
 #include "resources/assets.h"
 #include "resources/pack_predecode.h"
 #include "resources/resource_pack.h"

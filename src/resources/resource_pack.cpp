@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_settings.h"
-#include "app/fatal.h"
+#include "core/demo_settings.h"
+#include "core/fatal.h"
 #include "platform/os/system.h"
 #include "resources/lzma_decode.h"
 #include "resources/pack_format.h"

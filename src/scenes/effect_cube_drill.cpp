@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "audio/pattern_sync.h"
+#include "core/graphics_device.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
-#include "render/graphics_device.h"
 #include "render/projection.h"
 #include "resources/assets.h"
 

@@ -10,7 +10,7 @@
 #include "render/camera_path.h"
 #include "render/camera_record.h"
 #include "resources/mesh_asset.h"
-#include "timeline/effect.h"
+#include "stage/effect.h"
 
 namespace lv::fx {
 class Effect;

@@ -4,9 +4,9 @@
 
 #include "audio/beat_decay.h"
 #include "audio/pattern_sync.h"
+#include "core/graphics_device.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
-#include "render/graphics_device.h"
 #include "render/projection.h"
 #include "resources/assets.h"
 

@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/demo_settings.h"
-#include "app/fatal.h"
 #include "audio/pattern_sync.h"
+#include "core/demo_settings.h"
+#include "core/fatal.h"
+#include "core/graphics_device.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
 #include "platform/image/image.h"
 #include "platform/os/system.h"
-#include "render/graphics_device.h"
 #include "render/projection.h"
 #include "render/view_cull.h"
 #include "resources/assets.h"

@@ -16,18 +16,18 @@
 #include <mutex>
 #include <thread>
 
-#include "app/demo_settings.h"
-#include "app/fatal.h"
-#include "app/startup.h"
 #include "audio/pattern_sync.h"
 #include "capture_options.h"
 #include "contact_sheet.h"
+#include "core/demo_settings.h"
+#include "core/fatal.h"
+#include "core/graphics_device.h"
 #include "platform/gpu/device.h"
 #include "platform/image/image.h"
 #include "platform/os/system.h"
 #include "platform/sound/sound.h"
-#include "render/graphics_device.h"
 #include "resources/resource_pack.h"
+#include "show/startup.h"
 #include "show_capture.h"
 #include "video_writer.h"
 

@@ -1,11 +1,11 @@
 #include "show_capture.h"
 
 #include "audio/pattern_sync.h"
+#include "core/graphics_device.h"
 #include "platform/gpu/device.h"
 #include "platform/os/system.h"
-#include "render/graphics_device.h"
-#include "timeline/effect.h"
-#include "timeline/show.h"
+#include "show/show.h"
+#include "stage/effect.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "contact_sheet.h"
 #include "platform/image/image.h"
 #include "resources/resource_pack.h"
-#include "timeline/show.h"
+#include "show/show.h"
 #include "video_writer.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "render/graphics_device.h"
+#include "core/graphics_device.h"
 #include "render/post_processor.h"
 #include "render/screen_quad.h"
 #include "show_gpu.h"

@@ -16,13 +16,13 @@
 #include <filesystem>
 #include <set>
 
-#include "app/demo_settings.h"
-#include "app/startup.h"
 #include "audio/pattern_sync.h"
+#include "core/demo_settings.h"
+#include "core/graphics_device.h"
 #include "golden_image.h"
-#include "render/graphics_device.h"
+#include "show/scene_table.h"
+#include "show/startup.h"
 #include "show_capture.h"
-#include "timeline/scene_table.h"
 
 namespace {
 

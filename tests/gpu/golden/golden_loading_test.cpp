@@ -7,9 +7,9 @@
 //     LV_UPDATE_GOLDEN=1 ctest --preset asan -L golden      (or scripts/update-golden)
 #include <gtest/gtest.h>
 
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
+#include "core/graphics_device.h"
 #include "golden_image.h"
-#include "render/graphics_device.h"
 #include "render/loading_screen.h"
 #include "resources/resource_pack.h"
 

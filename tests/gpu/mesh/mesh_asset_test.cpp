@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
+#include "core/graphics_device.h"
 #include "pack/pack_writer.h"
 #include "platform/fx/effect.h"
 #include "platform/image/image.h"
-#include "render/graphics_device.h"
 #include "resources/assets.h"
 #include "resources/mesh_asset.h"
 #include "resources/resource_pack.h"

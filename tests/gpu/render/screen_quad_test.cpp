@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/graphics_device.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/gl_access.h"
-#include "render/graphics_device.h"
 #include "render/screen_quad.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "../show/show_gpu.h"
-#include "app/demo_settings.h"
-#include "app/startup.h"
 #include "audio/pattern_sync.h"
+#include "core/demo_settings.h"
+#include "core/graphics_device.h"
 #include "platform/os/system.h"
-#include "render/graphics_device.h"
 #include "scenes/effect_big_city.h"
-#include "timeline/effect.h"
-#include "timeline/show.h"
+#include "show/show.h"
+#include "show/startup.h"
+#include "stage/effect.h"
 
 namespace {
 

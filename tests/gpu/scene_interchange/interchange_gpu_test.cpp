@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_settings.h"
 #include "audio/pattern_sync.h"
+#include "core/demo_settings.h"
+#include "core/graphics_device.h"
 #include "platform/gpu/device.h"
-#include "render/graphics_device.h"
 #include "scenes/effect_interchange.h"
 
 namespace {

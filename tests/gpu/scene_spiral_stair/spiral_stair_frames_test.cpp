@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/demo_settings.h"
-#include "app/startup.h"
 #include "audio/pattern_sync.h"
-#include "render/graphics_device.h"
+#include "core/demo_settings.h"
+#include "core/graphics_device.h"
+#include "show/show.h"
+#include "show/startup.h"
 #include "show_gpu.h"
-#include "timeline/show.h"
 
 namespace {
 

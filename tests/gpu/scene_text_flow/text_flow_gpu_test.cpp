@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_settings.h"
 #include "audio/pattern_sync.h"
+#include "core/demo_settings.h"
+#include "core/graphics_device.h"
 #include "platform/gpu/device.h"
-#include "render/graphics_device.h"
 #include "render/screen_quad.h"
 #include "scenes/effect_text_flow.h"
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_settings.h"
-#include "app/startup.h"
 #include "audio/pattern_sync.h"
-#include "render/graphics_device.h"
+#include "core/demo_settings.h"
+#include "core/graphics_device.h"
+#include "show/show.h"
+#include "show/startup.h"
 #include "show_gpu.h"
-#include "timeline/show.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_settings.h"
-#include "app/startup.h"
 #include "audio/pattern_sync.h"
-#include "render/graphics_device.h"
+#include "core/demo_settings.h"
+#include "core/graphics_device.h"
 #include "render/post_processor.h"
+#include "show/scene_table.h"
+#include "show/show.h"
+#include "show/startup.h"
 #include "show_gpu.h"
-#include "timeline/effect.h"
-#include "timeline/scene_table.h"
-#include "timeline/show.h"
+#include "stage/effect.h"
 
 namespace {
 

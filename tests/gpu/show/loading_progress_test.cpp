@@ -2,12 +2,12 @@
 // once after construction, once per row of the scene table (built or not), once at the end.
 #include <gtest/gtest.h>
 
-#include "app/demo_settings.h"
-#include "render/graphics_device.h"
+#include "core/demo_settings.h"
+#include "core/graphics_device.h"
 #include "render/loading_screen.h"
-#include "timeline/effect.h"
-#include "timeline/scene_table.h"
-#include "timeline/show.h"
+#include "show/scene_table.h"
+#include "show/show.h"
+#include "stage/effect.h"
 
 namespace {
 

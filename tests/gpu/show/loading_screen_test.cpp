@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/graphics_device.h"
+#include "core/graphics_device.h"
 #include "show_gpu.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/graphics_device.h"
 #include "platform/image/image.h"
-#include "render/graphics_device.h"
 #include "render/post_processor.h"
 #include "render/screen_quad.h"
 #include "show_gpu.h"

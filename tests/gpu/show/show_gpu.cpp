@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/demo_settings.h"
-#include "app/startup.h"
+#include "core/demo_settings.h"
+#include "core/graphics_device.h"
 #include "kit/fx_include.h"
-#include "render/graphics_device.h"
+#include "show/startup.h"
 
 namespace showtest {
 

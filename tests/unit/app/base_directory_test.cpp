@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../sound/ogg_fixture.h"
-#include "app/demo_settings.h"
 #include "app/main_loop.h"
+#include "core/demo_settings.h"
 
 namespace {
 

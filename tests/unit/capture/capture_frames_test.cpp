@@ -6,8 +6,8 @@
 
 #include "audio/pattern_sync.h"
 #include "contact_sheet.h"
+#include "show/scene_table.h"
 #include "show_capture.h"
-#include "timeline/scene_table.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "../sound/ogg_fixture.h"
-#include "app/demo_settings.h"
 #include "app/main_loop.h"
 #include "audio/music_player.h"
+#include "core/demo_settings.h"
 
 namespace {
 

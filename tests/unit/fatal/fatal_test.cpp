@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "app/fatal.h"
+#include "core/fatal.h"
 #include "platform/os/system.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 #include "pack/pack_writer.h"
 #include "pack_test_support.h"
 #include "resources/lzma_decode.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 #include "platform/os/system.h"
 #include "resources/resource_pack.h"
 

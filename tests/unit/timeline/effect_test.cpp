@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "timeline/effect.h"
+#include "stage/effect.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "audio/pattern_sync.h"
-#include "render/graphics_device.h"
+#include "core/graphics_device.h"
 
 GraphicsDevice* GraphicsDevice::instance() {
     std::abort();

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "timeline/scene_table.h"
+#include "show/scene_table.h"
 
 namespace {
 

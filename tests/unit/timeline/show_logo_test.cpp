@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "timeline/show.h"
+#include "show/show.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "kit/shapes.h"
 #include "kit/surface_kind.h"
 #include "scenes/effect_big_city.h"
+#include "show/scene_table.h"
 #include "song/pattern_data.h"
-#include "timeline/scene_table.h"
 
 namespace {
 

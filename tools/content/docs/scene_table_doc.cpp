@@ -4,7 +4,7 @@
 #include <string>
 
 #include "content.h"
-#include "timeline/scene_table.h"
+#include "show/scene_table.h"
 
 namespace {
 

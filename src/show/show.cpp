@@ -1,16 +1,16 @@
-#include "timeline/show.h"
+#include "show/show.h"
 
 #include <cstddef>  // audio/pattern_sync.h uses size_t without it
 
 #include "audio/pattern_sync.h"
-#include "render/graphics_device.h"
+#include "core/graphics_device.h"
 #include "render/loading_screen.h"
 #include "render/post_processor.h"
 #include "render/screen_quad.h"
 #include "resources/assets.h"
 #include "resources/resource_pack.h"
-#include "timeline/effect.h"
-#include "timeline/scene_table.h"
+#include "show/scene_table.h"
+#include "stage/effect.h"
 
 const LogoRow kLogoTable[kLogoCount] = {
     {"quorvell.png", 13, 16}, {"logo.png", 26, 27},    {"osterlin.png", 61, 61},

@@ -1,4 +1,4 @@
-#include "render/graphics_device.h"
+#include "core/graphics_device.h"
 
 #include "platform/gpu/device.h"
 

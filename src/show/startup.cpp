@@ -1,19 +1,19 @@
-#include "app/startup.h"
+#include "show/startup.h"
 
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include "app/command_line.h"
-#include "app/fatal.h"
 #include "audio/music_player.h"
 #include "audio/pattern_sync.h"
-#include "render/graphics_device.h"
+#include "core/fatal.h"
+#include "core/graphics_device.h"
 #include "render/loading_screen.h"
 #include "resources/pack_predecode.h"
 #include "resources/resource_pack.h"
-#include "timeline/effect.h"
-#include "timeline/show.h"
+#include "show/show.h"
+#include "show/start_position.h"
+#include "stage/effect.h"
 
 uint32_t runStartupSequence(const StartupOptions& options, std::optional<SongPosition> start) {
     // The loading screen is the pack's first request: the whole pack is read and decoded here.

@@ -1,10 +1,10 @@
-#include "timeline/effect.h"
+#include "stage/effect.h"
 
 #include <cstring>
 
 #include "audio/pattern_sync.h"
+#include "core/graphics_device.h"
 #include "platform/gpu/device.h"
-#include "render/graphics_device.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "timeline/scene_table.h"
+#include "show/scene_table.h"
 
 #include <cstdio>
 

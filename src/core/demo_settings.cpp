@@ -1,4 +1,4 @@
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 
 DemoSettings demoSettings;
 std::string baseDirectory;
