@@ -9,4 +9,3 @@
 // A --start position the song has: the order's pattern must have the row. false with the
 // reason in `error`.
 bool checkStartPosition(const PatternSync& sync, SongPosition start, std::string* error);
-
