@@ -22,8 +22,7 @@
 namespace {
 
 [[noreturn]] void badCommandLine(const std::string& reason) {
-    std::fprintf(stderr, "lumenvale: %s (lumenvale --help lists the options)\n", reason.c_str());
-    fatalExit(2);
+    fail(Failure::BadCommandLine, {reason + " (lumenvale --help lists the options)"});
 }
 
 }  // namespace
@@ -69,7 +68,7 @@ int main(int argc, char** argv) {
     if (GraphicsDevice::instance()->create(window, demoSettings.width, demoSettings.height,
                                            demoSettings.fullscreen,
                                            demoSettings.refreshRate) != kResultOk) {
-        fatalError("directx init failed!", "OOPS", lv::os::MessageBoxOk, 1);
+        fail(Failure::NoGraphicsDevice);
     }
     lv::os::showWindow(window);
     lv::os::updateWindow(window);

@@ -24,9 +24,8 @@ namespace {
 std::unique_ptr<MusicPlayer> g_musicPlayer;
 
 [[noreturn]] void failSound(Result result) {
-    std::printf("FMOD error! (%d) %s\n", static_cast<int>(result),
-                MusicPlayer::calls->errorString(result));
-    fatalExit(-1);
+    fail(Failure::SoundError,
+         {std::to_string(static_cast<int>(result)), MusicPlayer::calls->errorString(result)});
 }
 
 void check(Result result) {

@@ -20,8 +20,7 @@ int32_t readInt32(const std::vector<uint8_t>& data, size_t offset) {
 // The order walk and the trigger query index the data with these numbers, so a file that
 // carries others would have them read outside it: such a file is refused at load.
 [[noreturn]] void rejectPatternData(const std::string& reason) {
-    fatalError("patterndata.bin is damaged: " + reason, "ERROR",
-               lv::os::MessageBoxOk | lv::os::MessageBoxIconError, -1);
+    fail(Failure::PatternDataDamaged, {reason});
 }
 
 }  // namespace

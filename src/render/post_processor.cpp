@@ -92,7 +92,7 @@ int coveredPixels(float edge, int size) {
 }
 
 [[noreturn]] void renderTargetFailure() {
-    fatalError("unable to create render target!", "OOPS", lv::os::MessageBoxOk, -1);
+    fail(Failure::RenderTargetNotMade);
 }
 
 lv::fx::Effect* loadFromPack(const char* name, bool fatal) {

@@ -58,7 +58,7 @@ lv::fx::Effect* effectFromPack(const char* name, EffectFailure onFailure) {
     }
     if (!effect) {
         if (onFailure == EffectFailure::Fatal) {
-            fatalError("oops!", "OOPS", lv::os::MessageBoxOk, -1);
+            fail(Failure::EffectNotCompiled);
         }
         return nullptr;
     }

@@ -29,8 +29,7 @@ MeshAsset* MeshAsset::load(const char* name) {
     }
     if (!mesh) {
         // Drawing a mesh that is not there would crash later, somewhere less helpful.
-        fatalError(std::string("Mesh \"") + name + "\" could not be loaded: " + error, "ERROR",
-                   lv::os::MessageBoxIconError, -1);
+        fail(Failure::MeshNotLoaded, {name, error});
     }
 
     materialCount = static_cast<uint32_t>(loaded.size());

@@ -32,8 +32,7 @@ struct PackDamage {
 };
 
 [[noreturn]] void damaged(const std::string& path, const std::string& reason) {
-    fatalError("Resource file \"" + path + "\" is damaged: " + reason, "ERROR",
-               lv::os::MessageBoxIconError, -1);
+    fail(Failure::PackDamaged, {path, reason});
 }
 
 struct FileCloser {
@@ -345,6 +344,5 @@ PackEntry* ResourcePack::lookup(const char* name) {
 PackEntry& ResourcePack::find(const char* name) {
     if (PackEntry* entry = lookup(name))
         return *entry;
-    fatalError(std::string("Resource \"") + name + "\" not found", "ERROR",
-               lv::os::MessageBoxIconError, -1);
+    fail(Failure::EntryMissing, {name});
 }

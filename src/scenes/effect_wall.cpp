@@ -41,10 +41,8 @@ LightMap buildLightMap(const void* data, size_t size, const char* pictureName,
         return map;
     }
     if (picture.height < kWallRows) {
-        fatalError(std::string("Picture \"") + pictureName + "\" is " +
-                       std::to_string(picture.height) + " pixels high, but the light wall reads " +
-                       std::to_string(kWallRows) + " rows of it",
-                   "ERROR", lv::os::MessageBoxOk | lv::os::MessageBoxIconError, -1);
+        fail(Failure::PictureTooSmall,
+             {pictureName, std::to_string(picture.height), std::to_string(kWallRows)});
     }
     map.width = picture.width;
     map.height = picture.height;

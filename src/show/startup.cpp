@@ -28,8 +28,7 @@ uint32_t runStartupSequence(const StartupOptions& options, std::optional<SongPos
         // The pattern data is known only now; a bad row is still the command line's fault.
         std::string error;
         if (!checkStartPosition(*PatternSync::instance(), *start, &error)) {
-            std::fprintf(stderr, "lumenvale: %s\n", error.c_str());
-            fatalExit(2);
+            fail(Failure::BadCommandLine, {error});
         }
         startMs = static_cast<uint32_t>(PatternSync::instance()->songPositionToMs(*start));
         MusicPlayer::instance()->startMs = startMs;
