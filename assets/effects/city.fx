@@ -36,17 +36,34 @@ glsl common {
     const vec3 kMoon = vec3(0.045, 0.06, 0.11);       // cool ambient from the night sky
     const vec3 kHaze = vec3(0.055, 0.045, 0.085);     // light pollution over the city
     const vec3 kSweep = vec3(0.35, 0.75, 1.0);        // the ring's colour
+    // Moonlight: a cool key from high up on one side, so the faces of a block differ, and the
+    // sky's light from above, which the streets between tall blocks see less of.
+    const vec3 kMoonDir = vec3(0.55, 0.62, 0.56);       // to the moon, model space (unit)
+    const vec3 kMoonKey = vec3(0.26, 0.32, 0.46);
+    const vec3 kSkyFill = vec3(0.075, 0.09, 0.14);
 
     float hash(vec3 p) { return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453); }
     float hash2(vec2 p) { return fract(sin(dot(p, vec2(41.31, 289.97))) * 24634.6345); }
 
-    // The ring of light at model position p: 0 at rest, brightest where it starts.
+    // The sweep at model position p, 0 at rest. On the kick (s = 1) a broad wash of light
+    // stands over the centre and reaches the orbiting camera; it then runs out as a ring that
+    // narrows while the whole fades as s squared, so the picture is brightest on the hit and
+    // has all but settled (s about 0.06) when the next kick comes. A clap (g_radialSweep up
+    // from 0.1 to 0.6) widens the ring for its 100 ms.
     float sweepRing(vec3 p) {
         float s = clamp(g_radialSweepPosition / 12.5, 0.0, 1.0);
         float radius = 9.0 * (1.0 - s);
-        float width = max(g_radialSweep, 0.02) * 1.5;
+        float clap = clamp((g_radialSweep - 0.1) / 0.5, 0.0, 1.0);
+        float width = mix(0.5, 6.5, s * s) * (1.0 + 1.5 * clap);
         float d = (length(p.xz) - radius) / width;
-        return 1.8 * exp(-d * d) * sqrt(s) * exp(-max(p.y, 0.0) * 0.9);
+        return 0.5 * exp(-d * d) * s * s * exp(-max(p.y, 0.0) * 0.9);
+    }
+
+    // Highlights roll off towards white instead of clipping: linear up to 0.75, then a
+    // shoulder that approaches 1. Bloom still sees the brightest parts as the brightest.
+    vec3 holdHighlights(vec3 c) {
+        vec3 over = max(c - 0.75, 0.0);
+        return min(c, 0.75) + 0.25 * (1.0 - exp(-over * 4.0));
     }
 
     // Soft 0..1 box of a cell coordinate f (fract) between lo and hi, w = filter width.
@@ -83,8 +100,9 @@ glsl fragment fs_city {
     in vec2 v_uv;
     out vec4 o_color;
 
-    // Lit windows of a facade: the colour they give off.
-    vec3 windows(vec3 p, vec3 n, float lights) {
+    // Lit windows of a facade: the colour they give off, and in `spill` the glow they throw on
+    // the wall around them.
+    vec3 windows(vec3 p, vec3 n, float lights, out vec3 spill) {
         vec2 across = normalize(vec2(-n.z, n.x) + vec2(1e-5, 0.0));
         float column = dot(p.xz, across) / 0.042;
         float storey = p.y / 0.052;
@@ -101,7 +119,19 @@ glsl fragment fs_city {
         vec3 colour = mix(warm, cool, step(0.7, hash(id + 3.1))) * (0.6 + 0.8 * hash(id + 7.7));
         // Ground floors are shops: brighter and always lit once the city is lit.
         float shop = (1.0 - step(1.0, storey)) * lights;
-        return colour * shape * max(lit, shop) * mix(0.45, 1.25, lights);
+        float on = max(lit, shop) * mix(0.45, 1.25, lights);
+        vec2 fromCentre = (f - vec2(0.5, 0.56)) * vec2(1.0, 1.3);
+        float glow = exp(-dot(fromCentre, fromCentre) * 4.0);
+        glow = mix(glow, 0.45, smoothstep(0.35, 0.9, max(w.x, w.y)));
+        spill = colour * on * glow * 0.16;
+        return colour * shape * on;
+    }
+
+    // 1 on a pixel-wide line along the edges of a face's own 0..1 square, 0 inside it.
+    float faceEdge(vec2 local) {
+        vec2 w = max(fwidth(local), vec2(1e-4));
+        vec2 d = min(local, 1.0 - local) / w;
+        return 1.0 - smoothstep(0.6, 1.6, min(d.x, d.y));
     }
 
     // Street lamps: sodium pools every 0.3 units along both sides of a street.
@@ -122,6 +152,13 @@ glsl fragment fs_city {
         float lights = clamp(g_lightAttenuation, 0.0, 1.0);
         vec3 warm = g_LightDiffuse1.rgb * g_color.rgb;   // sodium light, tinted by the subset
         float ring = sweepRing(p);
+        // Moon and sky: the city's light when its own lights are off, a little less beside
+        // them. The sky reaches the foot of a block less than its top.
+        float night = mix(1.0, 0.3, lights);
+        float moon = max(dot(nm, kMoonDir), 0.0);
+        float open = 0.45 + 0.55 * smoothstep(0.0, 0.9, p.y);
+        vec3 moonlight = (kMoonKey * moon + kSkyFill * (0.6 + 0.4 * nm.y) * open) * night;
+        float edge = faceEdge(local);
 
         vec3 colour;
         if (kind < 0.5) {
@@ -129,12 +166,19 @@ glsl fragment fs_city {
             vec3 albedo = vec3(0.075, 0.07, 0.085) * g_color.rgb;
             float flood = exp(-p.y * 3.2) * 0.55 + 0.08;
             vec3 light = kMoon * (0.7 + 0.3 * max(dot(n, toEye), 0.0)) + warm * flood * lights;
-            colour = albedo * light * 4.0 + windows(p, nm, lights);
+            vec3 spill;
+            vec3 lit = windows(p, nm, lights, spill);
+            // Seen edge-on a wall gives back some of the sky: the faces of a block part.
+            float sheen = pow(1.0 - max(dot(n, toEye), 0.0), 3.0);
+            colour = albedo * (light + moonlight) * 4.0 + lit + spill;
+            colour += kSkyFill * (sheen * 0.35 + edge * 0.5 * step(0.02, p.y)) * night;
             colour += kSweep * ring * 0.6;
         } else if (kind < 1.5) {
             // Roofs: catch the sky and a little of the city's glow.
             vec3 albedo = vec3(0.06, 0.058, 0.07) * g_color.rgb;
-            colour = albedo * (kMoon * 6.0 + warm * 0.35 * lights);
+            colour = albedo * (kMoon * 6.0 + warm * 0.35 * lights + moonlight * 5.0);
+            // The parapet catches the moon: the roof's outline.
+            colour += kMoonKey * edge * 0.22 * night;
             // Aviation lights: a few small red points.
             vec2 spot = fract(p.xz * 9.0) - 0.5;
             float beacon = step(0.985, hash2(floor(p.xz * 9.0))) * (1.0 - smoothstep(0.06, 0.1, length(spot)));
@@ -148,10 +192,14 @@ glsl fragment fs_city {
             vec3 asphalt = vec3(0.03, 0.03, 0.034) * (0.75 + 0.5 * hash2(floor(p.xz * 70.0)));
             float pools = lampPools(along, across, 0.24);
             vec3 lamp = vec3(1.0, 0.62, 0.3) * g_LightDiffuse1.rgb;
-            colour = asphalt * (kMoon * 8.0) + lamp * pools * 0.22 * lights + asphalt * vec3(0.9, 0.75, 0.6) * lights;
+            colour = asphalt * (kMoon * 8.0 + moonlight * 6.0) + lamp * pools * 0.22 * lights +
+                     asphalt * vec3(0.9, 0.75, 0.6) * lights;
+            // Kerbs catch the moon, so the streets' edges read when the lamps are out.
+            float kerb = band(across, 0.0, 0.04, 0.01) + band(across, 0.96, 1.0, 0.01);
+            colour += kMoonKey * kerb * 0.12 * night;
             float dash = band(fract(along / 0.08), 0.0, 0.5, min(w / 0.08, 0.3)) *
                          band(across, 0.485, 0.515, 0.01);
-            colour += vec3(0.35, 0.3, 0.2) * dash * (0.2 + 0.8 * lights);
+            colour += vec3(0.35, 0.3, 0.2) * dash * (0.35 + 0.65 * lights);
             // Cars: pairs of headlights in one lane, tail lights in the other.
             float slot = floor(along / 0.14);
             float inSlot = fract(along / 0.14);
@@ -165,7 +213,8 @@ glsl fragment fs_city {
             // Pavements and plazas, lit by the shop fronts and lamps.
             vec3 albedo = vec3(0.06, 0.058, 0.062);
             float tiles = 0.9 + 0.1 * hash2(floor(p.xz * 40.0));
-            colour = albedo * tiles * (kMoon * 5.0 + (warm * 0.45 + vec3(0.35, 0.33, 0.3)) * lights);
+            colour = albedo * tiles *
+                     (kMoon * 5.0 + moonlight * 4.0 + (warm * 0.45 + vec3(0.35, 0.33, 0.3)) * lights);
             colour += kSweep * ring * 0.7;
         } else if (kind < 4.5) {
             // Neon trim on the towers' crowns and the landmark.
@@ -178,12 +227,13 @@ glsl fragment fs_city {
             float farm = step(0.93, hash2(cell));
             vec2 f = fract(p.xz * 6.0) - 0.5;
             float dot2 = exp(-dot(f, f) / 0.004);
-            colour = albedo * kMoon * 8.0 + vec3(1.0, 0.7, 0.35) * farm * dot2 * (0.3 + 0.6 * lights);
+            colour = albedo * (kMoon * 8.0 + moonlight * 5.0) +
+                     vec3(1.0, 0.7, 0.35) * farm * dot2 * (0.3 + 0.6 * lights);
             colour += kSweep * ring * 0.4;
         }
 
         colour = fx_haze(colour, kHaze * (0.6 + 0.4 * lights), dist, 0.035);
-        o_color = vec4(colour * g_cityMultiplier, 1.0);
+        o_color = vec4(holdHighlights(colour) * g_cityMultiplier, 1.0);
     }
 }
 

@@ -6,11 +6,16 @@
 // values of interchange_meshes.h): 0 ground, 1 asphalt, 2 barriers, 3 girders, 4 edge lines,
 // 5 dashed lane lines, 6 pillars, 7 cut deck ends, 8 lamps.
 //
-// The radial sweep: on code 0 g_radialSweepPosition jumps to 12.5 and falls to 0 over 500 ms;
-// a ring of light then runs out from the centre through every level, fading as it goes.
-// g_radialSweep (0.1 at rest, 0.6 on code 6) is the ring's width, and lifts the whole picture
-// while it is up. RenderSceneLogo runs the same ring over the skull in its own space; its eye
-// and nose inlays glow in g_color.
+// The radial sweep: on code 0 g_radialSweepPosition jumps to 12.5 and falls to 0 over 500 ms.
+// On the hit a broad wash of light stands over the centre and reaches the orbit; it runs out as
+// a narrowing ring while the whole fades as the square of the position, so the picture is
+// brightest on the kick and has settled by the next. g_radialSweep (0.1 at rest, 0.6 on code 6)
+// widens the ring and lifts the picture a little while it is up. RenderSceneLogo runs the same
+// ring over the skull in its own space; its eye and nose inlays glow in g_color.
+//
+// Seen from far out (the wide orbit) the concrete takes more of the key and a rim of sky light,
+// and the lamps grow, so the structure reads against the dark. From under the decks the skull
+// overhead would hide behind them: it is then drawn in front of the interchange.
 
 #include "transforms.fxh"
 #include "lighting.fxh"
@@ -27,7 +32,24 @@ glsl common {
 
     // How far the ring has run (0 at the hit, 1 at the end) and how bright it still is.
     float sweepRun() { return 1.0 - clamp(g_radialSweepPosition / 12.5, 0.0, 1.0); }
-    float sweepFade() { return clamp(g_radialSweepPosition / 12.5, 0.0, 1.0); }
+    float sweepFade() {
+        float s = clamp(g_radialSweepPosition / 12.5, 0.0, 1.0);
+        return s * s;
+    }
+    // The ring's half width: wide on the hit, narrow as it runs out, wider on a clap.
+    float sweepWidth(float atRest) {
+        float s = clamp(g_radialSweepPosition / 12.5, 0.0, 1.0);
+        return atRest * mix(1.0, 30.0, s * s) * (1.0 + 0.8 * clamp((g_radialSweep - 0.1) / 0.5, 0.0, 1.0));
+    }
+    // Highlights roll off towards white instead of clipping: linear up to 0.75, then a shoulder.
+    vec3 holdHighlights(vec3 c) {
+        vec3 over = max(c - 0.75, 0.0);
+        return min(c, 0.75) + 0.25 * (1.0 - exp(-over * 4.0));
+    }
+    // Where the eye is, in the model's space (the world-view is a rigid motion).
+    vec3 eyeInModel() { return (vec4(0.0, 0.0, 0.0, 1.0) * inverse(g_mWorldView)).xyz; }
+    // 0 on the low and middle orbits (radius 25), 1 on the wide one (55).
+    float farOut(vec3 eye) { return smoothstep(32.0, 50.0, length(eye.xz)); }
     // Light of a ring of radius `ringRadius` and half width `width` at distance r.
     float ring(float r, float ringRadius, float width) {
         float d = (r - ringRadius) / max(width, 1e-3);
@@ -51,9 +73,36 @@ glsl vertex vs_model {
     out vec3 v_normal;
     out vec2 v_uv;
     out vec3 v_model;
+    flat out vec3 v_eye;
     void main() {
         vec4 viewPos = fx_viewPosition(a_position);
         gl_Position = fx_clipPosition(viewPos);
+        v_eye = eyeInModel();
+        v_viewPos = viewPos.xyz;
+        v_normal = fx_viewNormal(a_normal);
+        v_uv = a_texcoord0;
+        v_model = a_position;
+    }
+}
+
+// The skull through vs_model, but from under the decks (eye below 3 units) its depth is
+// squeezed into the front of the depth range: it keeps its own order of faces and shows in
+// front of the decks that would hide it.
+glsl vertex vs_logo {
+    in vec3 a_position;
+    in vec3 a_normal;
+    in vec2 a_texcoord0;
+    out vec3 v_viewPos;
+    out vec3 v_normal;
+    out vec2 v_uv;
+    out vec3 v_model;
+    flat out vec3 v_eye;
+    void main() {
+        vec4 viewPos = fx_viewPosition(a_position);
+        gl_Position = fx_clipPosition(viewPos);
+        v_eye = eyeInModel();
+        if (v_eye.y < 3.0)
+            gl_Position.z = gl_Position.w * (0.001 + 0.02 * clamp(viewPos.z / 100.0, 0.0, 1.0));
         v_viewPos = viewPos.xyz;
         v_normal = fx_viewNormal(a_normal);
         v_uv = a_texcoord0;
@@ -66,6 +115,7 @@ glsl fragment fs_interchange {
     in vec3 v_normal;
     in vec2 v_uv;
     in vec3 v_model;
+    flat in vec3 v_eye;
     out vec4 o_color;
     void main() {
         float kind = fx_surfaceKind(v_uv);
@@ -74,6 +124,7 @@ glsl fragment fs_interchange {
         vec3 toEye = normalize(-v_viewPos);
         float dist = length(v_viewPos);
         float radius = length(v_model.xz);
+        float wide = farOut(v_eye);
 
         // World directions in view space (the interchange's world is the identity).
         vec3 keyDir = normalize((vec4(-0.45, 0.75, 0.5, 0.0) * g_mWorldView).xyz);
@@ -90,7 +141,7 @@ glsl fragment fs_interchange {
             float patch = 0.8 + 0.2 * sin(floor(v_model.x / 12.0) * 1.7 + floor(v_model.z / 12.0) * 2.3);
             // The tracks between the fields carry a string of sodium lamps.
             albedo = mix(vec3(0.3, 0.26, 0.21) * patch, vec3(0.4, 0.35, 0.29), tracks);
-            emissive = vec3(0.26, 0.14, 0.06) * tracks;
+            emissive = vec3(0.26, 0.14, 0.06) * tracks * (1.0 + 1.5 * wide);
             specular = 0.0;
         } else if (kind < 1.5) {
             // Asphalt, with tyre-polished lanes.
@@ -121,27 +172,29 @@ glsl fragment fs_interchange {
         } else {
             // Lamps: sodium orange, flaring with the pulse.
             albedo = vec3(0.3);
-            emissive = vec3(1.0, 0.66, 0.34) * (2.2 + 2.0 * pulse());
+            emissive = vec3(1.0, 0.66, 0.34) * (2.2 + 1.0 * pulse()) * (1.0 + 1.5 * wide);
         }
 
         vec3 key = g_LightDiffuse1.rgb * g_color.rgb;
         float diffuse = fx_wrapped(n, keyDir, 0.2);
         // Warm from above, cool from below, a little light from the camera.
         vec3 sky = mix(vec3(0.15, 0.17, 0.25), vec3(0.26, 0.2, 0.16), upness * 0.5 + 0.5);
-        vec3 light = key * diffuse * 1.4 + sky + vec3(0.24, 0.19, 0.15) * max(dot(n, toEye), 0.0);
+        vec3 light = key * diffuse * (1.4 + 0.8 * wide) + sky * (1.0 + 0.5 * wide) +
+                     vec3(0.24, 0.19, 0.15) * max(dot(n, toEye), 0.0);
         vec3 colour = albedo * light + emissive;
-        colour += key * specular * fx_highlight(n, toEye, keyDir, shininess);
+        colour += key * specular * 0.7 * fx_highlight(n, toEye, keyDir, shininess);
+        // A rim of cool sky light along the edges that turn away: outlines against the dusk.
+        colour += vec3(0.22, 0.26, 0.4) * fx_rim(n, toEye, 3.0) * (0.25 + 0.6 * wide);
 
         // The sweep: a ring of light running out from the centre through every level.
-        float width = g_radialSweep * 14.0;
-        float sweep = ring(radius, sweepRun() * 46.0, width) * sweepFade();
-        colour += (albedo * 1.5 + vec3(0.3)) * kRing * sweep * 3.0;
-        colour *= 1.0 + 0.6 * pulse();
+        float sweep = ring(radius, sweepRun() * 46.0, sweepWidth(1.4)) * sweepFade();
+        colour += (albedo + vec3(0.12)) * kRing * sweep * (0.4 + 0.5 * wide);
+        colour *= 1.0 + 0.25 * pulse();
 
         // Haze with distance, and the ground's rim falls off into the dusk.
         colour *= 1.0 - 0.7 * smoothstep(30.0, 43.0, radius);
-        colour = fx_haze(colour, kHaze, dist, 0.007);
-        o_color = vec4(colour, 1.0);
+        colour = fx_haze(colour, kHaze, dist, 0.007 * (1.0 - 0.6 * wide));
+        o_color = vec4(holdHighlights(colour), 1.0);
     }
 }
 
@@ -150,6 +203,7 @@ glsl fragment fs_logo {
     in vec3 v_normal;
     in vec2 v_uv;
     in vec3 v_model;
+    flat in vec3 v_eye;
     out vec4 o_color;
     void main() {
         float kind = fx_surfaceKind(v_uv);
@@ -158,7 +212,7 @@ glsl fragment fs_logo {
         // Key from the upper left of the picture, so the skull reads the same on every side.
         vec3 keyDir = normalize(vec3(-0.5, 0.7, -0.5));
         vec3 key = g_LightDiffuse1.rgb;
-        float sweep = ring(length(v_model), sweepRun() * 10.0, g_radialSweep * 3.0) * sweepFade();
+        float sweep = ring(length(v_model), sweepRun() * 10.0, sweepWidth(0.3)) * sweepFade();
         vec3 colour;
         if (kind < 0.5) {
             vec3 albedo = vec3(0.95, 0.9, 0.82) * g_color.rgb;
@@ -167,14 +221,14 @@ glsl fragment fs_logo {
             colour = albedo * (vec3(0.25, 0.22, 0.24) + (key + vec3(0.25)) * diffuse * 1.1);
             colour += vec3(1.0, 0.75, 0.55) * rim * 0.8;
             colour += (key + vec3(0.3)) * 0.5 * fx_highlight(n, toEye, keyDir, 30.0);
-            colour += kRing * sweep * 1.8;
+            colour += kRing * sweep * 0.8;
         } else {
             // Inlays glow in their own colour, brighter on the pulse.
             float facing = max(dot(n, toEye), 0.0);
             colour = g_color.rgb * (0.9 + 0.6 * facing + 1.2 * pulse()) + vec3(sweep * 0.8);
         }
-        colour *= 1.0 + 0.4 * pulse();
-        o_color = vec4(colour, 1.0);
+        colour *= 1.0 + 0.25 * pulse();
+        o_color = vec4(holdHighlights(colour), 1.0);
     }
 }
 
@@ -187,7 +241,7 @@ technique RenderScene {
 
 technique RenderSceneLogo {
     pass p0 {
-        vertex = vs_model;
+        vertex = vs_logo;
         fragment = fs_logo;
     }
 }

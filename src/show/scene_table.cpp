@@ -26,6 +26,18 @@ std::vector<std::string> textFlowEntries() {
 
 }  // namespace
 
+uint32_t windowStartMs(const PatternSync& sync, SongPosition from) {
+    return static_cast<uint32_t>(sync.songPositionToMs(from));
+}
+
+uint32_t windowEndMs(const PatternSync& sync, SongPosition to) {
+    if (to.row != LastRow)
+        return static_cast<uint32_t>(sync.songPositionToMs(to));
+    // songPositionToMs gives the start of the last row; its end is the next order's start. The
+    // song's last order ends where the song does (songPositionToMs counts every order then).
+    return static_cast<uint32_t>(sync.songPositionToMs(to.order + 1, 0)) - 1u;
+}
+
 const std::vector<SceneRow>& sceneTable() {
     static const std::vector<SceneRow> table = {
         {"EffectBigCity",

@@ -38,6 +38,13 @@ struct SceneRow {
 
 const std::vector<SceneRow>& sceneTable();
 
+// A window's bounds in ms of show time, both inclusive. A window starts where its first row
+// starts. One that ends at an order's LastRow runs to the end of that row, the millisecond
+// before the next order starts, so two scenes that follow each other leave no frame without a
+// scene between them; one that ends at a numbered row ends where that row starts.
+uint32_t windowStartMs(const PatternSync& sync, SongPosition from);
+uint32_t windowEndMs(const PatternSync& sync, SongPosition to);
+
 template <class Scene>
 Effect* makeScene(uint32_t startMs, uint32_t endMs) {
     return new Scene(startMs, endMs);

@@ -17,14 +17,6 @@ const LogoRow kLogoTable[kLogoCount] = {
     {"dastrune.png", 62, 62}, {"vintral.png", 63, 63},
 };
 
-namespace {
-
-uint32_t toMs(const PatternSync& sync, SongPosition position) {
-    return static_cast<uint32_t>(sync.songPositionToMs(position));
-}
-
-}  // namespace
-
 ShowFrameObjects& showFrameObjects() {
     static ShowFrameObjects objects;
     return objects;
@@ -49,12 +41,12 @@ void assembleShow(LoadingScreen* loading) {
     for (const SceneRow& row : sceneTable()) {
         if (row.built()) {
             const SceneSpan& first = row.windows.front();
-            Effect* scene = row.make(toMs(sync, first.from), toMs(sync, first.to));
+            Effect* scene = row.make(windowStartMs(sync, first.from), windowEndMs(sync, first.to));
             list->add(scene);
             // Further windows are set directly, after construction.
             for (size_t w = 1; w < row.windows.size(); ++w) {
-                scene->windowStart[w] = toMs(sync, row.windows[w].from);
-                scene->windowEnd[w] = toMs(sync, row.windows[w].to);
+                scene->windowStart[w] = windowStartMs(sync, row.windows[w].from);
+                scene->windowEnd[w] = windowEndMs(sync, row.windows[w].to);
             }
         }
         if (loading)

@@ -35,7 +35,19 @@ Matrix* matrixIdentity(Matrix* out) {
 
 Matrix* matrixLookAtLH(Matrix* out, const Vec3& eye, const Vec3& at, const Vec3& up) {
     const Vec3 zaxis = normalize(subtract(at, eye));
-    const Vec3 xaxis = normalize(cross(up, zaxis));
+    Vec3 side = cross(up, zaxis);
+    // Looking along the up vector (straight down or up) leaves no side axis, and the plain
+    // formula would build a view of zeros. Any up across the view would do; world -z keeps the
+    // picture's top where it was for a camera that tips from facing -z to looking straight down
+    // (+y when the view itself runs along z). The threshold is far below any tilt a camera path
+    // makes, so every other view is built exactly as before.
+    const float upLength2 = dot(up, up);
+    if (dot(side, side) <= 1e-12f * upLength2) {
+        const Vec3 fallback =
+            std::fabs(zaxis.z) > 0.9f ? Vec3{0.0f, 1.0f, 0.0f} : Vec3{0.0f, 0.0f, -1.0f};
+        side = cross(fallback, zaxis);
+    }
+    const Vec3 xaxis = normalize(side);
     const Vec3 yaxis = cross(zaxis, xaxis);
     *out = Matrix{{{xaxis.x, yaxis.x, zaxis.x, 0.0f},
                    {xaxis.y, yaxis.y, zaxis.y, 0.0f},

@@ -22,6 +22,8 @@ struct alignas(16) Matrix {
 Matrix* matrixIdentity(Matrix* out);
 // zaxis = normalize(at - eye), xaxis = normalize(cross(up, zaxis)), yaxis = cross(zaxis, xaxis);
 // rows: (xaxis.x yaxis.x zaxis.x 0) ... (-dot(xaxis,eye) -dot(yaxis,eye) -dot(zaxis,eye) 1).
+// A view along up itself (eye straight above or below the target) takes world -z as its up
+// instead (+y for a view along z), so it stays orthonormal; every other view is the formula's.
 Matrix* matrixLookAtLH(Matrix* out, const Vec3& eye, const Vec3& at, const Vec3& up);
 // yScale = cot(fovY/2), xScale = yScale/aspect; m22 = zf/(zf-zn), m23 = 1, m32 = -zn*zf/(zf-zn).
 Matrix* matrixPerspectiveFovLH(Matrix* out, float fovY, float aspect, float zn, float zf);

@@ -85,7 +85,8 @@ TEST_F(AssembledShow, ScenesGetTheirWindowsFromTheSong) {
             if (w < row.windows.size()) {
                 EXPECT_EQ(scene.windowStart[w],
                           ms(row.windows[w].from.order, row.windows[w].from.row));
-                EXPECT_EQ(scene.windowEnd[w], ms(row.windows[w].to.order, row.windows[w].to.row));
+                EXPECT_EQ(scene.windowEnd[w],
+                          windowEndMs(*PatternSync::instance(), row.windows[w].to));
             } else {
                 EXPECT_EQ(scene.windowStart[w], 0xFFFFFFFFu);
                 EXPECT_EQ(scene.windowEnd[w], 0xFFFFFFFFu);
@@ -105,36 +106,58 @@ TEST_F(AssembledShow, LogoAtEachOrderOfItsRangeAndAtNoOther) {
     }
 }
 
-TEST_F(AssembledShow, NoSceneMeansABlackFrame) {
-    std::vector<uint32_t> gaps;
-    // Just after each window, where no other scene plays.
-    for (const Effect* scene : EffectList::instance()->scenes) {
-        for (int w = 0; w < 10; ++w) {
-            if (scene->windowEnd[w] == 0xFFFFFFFFu)
-                continue;
-            const uint32_t t = scene->windowEnd[w] + 1;
-            bool active = false;
-            for (const Effect* other : EffectList::instance()->scenes) active |= other->isActive(t);
-            // The city's first window ends inside order 16, under the group's logo.
-            PatternSync::instance()->update(t);
-            if (!active && logoForOrder(PatternSync::instance()->currentOrder()) == -1)
-                gaps.push_back(t);
+// The picture of frame t with the logo of its order taken out, to see what lies beneath.
+showtest::Pixels pictureUnderTheLogo(uint32_t t) {
+    PatternSync::instance()->update(t);
+    const int logo = logoForOrder(PatternSync::instance()->currentOrder());
+    lv::gpu::Texture* const mark = logo >= 0 ? showFrameObjects().logos[logo] : nullptr;
+    if (logo >= 0)
+        showFrameObjects().logos[logo] = nullptr;
+    renderFrame(t);
+    const showtest::Pixels p = showtest::readBack(*GraphicsDevice::instance()->device());
+    if (logo >= 0)
+        showFrameObjects().logos[logo] = mark;
+    return p;
+}
+
+TEST_F(AssembledShow, TheLastMillisecondOfAWindowStillDrawsItsScene) {
+    // Every window ends at an order's last row and runs to that row's end: its last
+    // millisecond, inside the last half row where the order index has already moved on, is
+    // still the scene's, and the next millisecond is the next scene's or a real gap.
+    const PatternSync& sync = *PatternSync::instance();
+    const std::vector<Effect*>& scenes = EffectList::instance()->scenes;
+    for (const SceneRow& row : sceneTable()) {
+        for (const SceneSpan& span : row.windows) {
+            const uint32_t end = windowEndMs(sync, span.to);
+            SCOPED_TRACE(std::string(row.className) + " at " + std::to_string(end) + " ms");
+            EXPECT_EQ(end + 1, static_cast<uint32_t>(sync.songPositionToMs(span.to.order + 1, 0)));
+            int drawing = 0;
+            for (const Effect* scene : scenes) drawing += scene->isActive(end) ? 1 : 0;
+            EXPECT_EQ(drawing, 1);
+            EXPECT_GT(pictureUnderTheLogo(end).maxInRows(0, H), 0);
         }
     }
-    gaps.push_back(ms(65, LastRow) + 1);  // after the last row of the song's last order
-    for (uint32_t t : gaps) {
+}
+
+TEST_F(AssembledShow, NoSceneMeansABlackFrame) {
+    // The scene table leaves no gap between orders 0 and 65; after the song's last row no
+    // scene plays and nothing but black is shown, logo or not.
+    const uint32_t songEnd =
+        static_cast<uint32_t>(PatternSync::instance()->songPositionToMs(kOrderCount, 0));
+    for (uint32_t t : {songEnd, songEnd + 15, songEnd + 1000}) {
+        for (const Effect* scene : EffectList::instance()->scenes) EXPECT_FALSE(scene->isActive(t));
         showtest::Pixels p;
-        PatternSync::instance()->update(t);
-        // A gap inside the last row of a logo's order still shows that logo (the logo follows
-        // the order, not the scenes): take it out for this frame to see the black beneath.
-        const int logo = logoForOrder(PatternSync::instance()->currentOrder());
-        lv::gpu::Texture* const mark = logo >= 0 ? showFrameObjects().logos[logo] : nullptr;
-        if (logo >= 0)
-            showFrameObjects().logos[logo] = nullptr;
         EXPECT_EQ(logoAt(t, &p), -1);
         EXPECT_EQ(p.maxInRows(0, H), 0) << "t = " << t << " ms";
-        if (logo >= 0)
-            showFrameObjects().logos[logo] = mark;
+    }
+    // Every millisecond of the song, sampled around every cut, belongs to a scene.
+    for (int order = 1; order < kOrderCount; ++order) {
+        const uint32_t cut = ms(order, 0);
+        for (uint32_t t = cut - 30; t <= cut + 1; ++t) {
+            bool active = false;
+            for (const Effect* scene : EffectList::instance()->scenes) active |= scene->isActive(t);
+            EXPECT_TRUE(active) << "t = " << t << " ms, before order " << order;
+        }
     }
     // And a scene does draw inside its window (the chain passes a lit picture on).
     const Effect* first = EffectList::instance()->scenes.front();

@@ -50,6 +50,94 @@ TEST(Math3d, LookAtWithAnOffsetEye) {
     expectMatrix(view, {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-1, -2, 5, 1}});
 }
 
+// The look-at formula with nothing added, for comparing ordinary views bit for bit.
+Matrix plainLookAt(const Vec3& eye, const Vec3& at, const Vec3& up) {
+    auto cross = [](const Vec3& a, const Vec3& b) {
+        return Vec3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    };
+    auto dot = [](const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    auto normalize = [&](const Vec3& v) {
+        const float length = std::sqrt(dot(v, v));
+        return Vec3{v.x / length, v.y / length, v.z / length};
+    };
+    const Vec3 z = normalize({at.x - eye.x, at.y - eye.y, at.z - eye.z});
+    const Vec3 x = normalize(cross(up, z));
+    const Vec3 y = cross(z, x);
+    return Matrix{{{x.x, y.x, z.x, 0.0f},
+                   {x.y, y.y, z.y, 0.0f},
+                   {x.z, y.z, z.z, 0.0f},
+                   {-dot(x, eye), -dot(y, eye), -dot(z, eye), 1.0f}}};
+}
+
+TEST(Math3d, LookAtStaysAnOrthonormalViewWhenLookingAlongUp) {
+    struct Case {
+        const char* name;
+        Vec3 eye, at, up;
+        bool ordinary;  // the plain formula works: the result must be exactly its result
+    };
+    const Case cases[] = {
+        {"straight down (an opening that starts above its target)",
+         {0, 0.2f, -2},
+         {0, -0.1f, -2},
+         {0, 1, 0},
+         false},
+        {"straight down onto the orbit's centre", {0, 0.7f, 0}, {0, -1, 0}, {0, 1, 0}, false},
+        {"straight up", {1, -4, 2}, {1, 6, 2}, {0, 1, 0}, false},
+        {"straight down, longer up vector", {0, 5, 0}, {0, 0, 0}, {0, 3, 0}, false},
+        {"along z with up along z", {0, 0, -3}, {0, 0, 4}, {0, 0, 1}, false},
+        {"along -z with up along z", {0, 0, 3}, {0, 0, -4}, {0, 0, 1}, false},
+        {"from the side", {3, 0, 0}, {0, 0, 0}, {0, 1, 0}, true},
+        {"an orbit looking down at its centre", {-4.9f, 0.7f, 1.6f}, {0, -1, 0}, {0, 1, 0}, true},
+        {"high and tight, just off vertical", {0.2f, 2.7f, 0.01f}, {0, 0, 0}, {0, 1, 0}, true},
+        {"a thousandth off straight down", {0.001f, 1, 0}, {0, 0, 0}, {0, 1, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Matrix view;
+        matrixLookAtLH(&view, c.eye, c.at, c.up);
+        for (int r = 0; r < 4; ++r)
+            for (int k = 0; k < 4; ++k) ASSERT_TRUE(std::isfinite(view.m[r][k]));
+        // The rotation's columns are the view's right, up and forward axes: unit and square.
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) {
+                float d = 0.0f;
+                for (int r = 0; r < 3; ++r) d += view.m[r][a] * view.m[r][b];
+                EXPECT_NEAR(d, a == b ? 1.0f : 0.0f, kTolerance) << "axes " << a << ", " << b;
+            }
+        }
+        // The eye sits at the origin and the target straight ahead of it.
+        const float far = std::sqrt((c.at.x - c.eye.x) * (c.at.x - c.eye.x) +
+                                    (c.at.y - c.eye.y) * (c.at.y - c.eye.y) +
+                                    (c.at.z - c.eye.z) * (c.at.z - c.eye.z));
+        expectVec4(transform(c.eye, view), 0, 0, 0, 1);
+        expectVec4(transform(c.at, view), 0, 0, far, 1);
+        // Left-handed: right x up = forward.
+        const float det =
+            view.m[0][0] * (view.m[1][1] * view.m[2][2] - view.m[2][1] * view.m[1][2]) -
+            view.m[1][0] * (view.m[0][1] * view.m[2][2] - view.m[2][1] * view.m[0][2]) +
+            view.m[2][0] * (view.m[0][1] * view.m[1][2] - view.m[1][1] * view.m[0][2]);
+        EXPECT_NEAR(det, 1.0f, kTolerance);
+        if (c.ordinary) {
+            const Matrix plain = plainLookAt(c.eye, c.at, c.up);
+            for (int r = 0; r < 4; ++r)
+                for (int k = 0; k < 4; ++k)
+                    EXPECT_EQ(view.m[r][k], plain.m[r][k]) << "m[" << r << "][" << k << "]";
+        }
+    }
+}
+
+TEST(Math3d, LookingStraightDownKeepsThePictureTopTowardsMinusZ) {
+    // The frame after looking straight down, the opening glide faces -z a little: its picture's
+    // top already points to -z, so the straight-down frame must not turn the picture about.
+    Matrix down, next;
+    matrixLookAtLH(&down, {0, 0.2f, -2}, {0, -0.1f, -2}, {0, 1, 0});
+    matrixLookAtLH(&next, {0, 0.2f, -1.99f}, {0, -0.1f, -2}, {0, 1, 0});
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_NEAR(down.m[r][0], next.m[r][0], 0.05f) << "right axis, row " << r;
+        EXPECT_NEAR(down.m[r][1], next.m[r][1], 0.05f) << "up axis, row " << r;
+    }
+}
+
 TEST(Math3d, PerspectiveMapsNearAndFarToDepthZeroAndOne) {
     Matrix proj;
     matrixPerspectiveFovLH(&proj, kHalfPi, 2.0f, 1.0f, 3.0f);  // yScale 1, xScale 0.5

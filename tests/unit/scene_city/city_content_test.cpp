@@ -95,8 +95,8 @@ TEST_F(CityContent, NoCameraPassesThroughABuilding) {
     // or a little to either side (the near plane and a sliver of margin).
     size_t frames = 0;
     for (const SceneSpan& span : sceneTable().front().windows) {
-        const uint32_t from = static_cast<uint32_t>(sync->songPositionToMs(span.from));
-        const uint32_t to = static_cast<uint32_t>(sync->songPositionToMs(span.to)) + 29;
+        const uint32_t from = windowStartMs(*sync, span.from);
+        const uint32_t to = windowEndMs(*sync, span.to);
         for (uint32_t t = from; t <= to; t += 10, ++frames) {
             sync->update(t);
             const CityView view = cityCameraAt(t, sync->currentOrder(), sync->currentRow());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "show/scene_table.h"
 
@@ -79,6 +80,66 @@ TEST(SceneTable, RowsFollowTheShowsScript) {
     // No entry name is longer than the pack's 32-byte names allow.
     for (const SceneRow& row : table)
         for (const std::string& name : row.entries) EXPECT_LT(name.size(), 32u) << name;
+}
+
+// A small song: order k plays pattern k with 8 + 3k rows, so order starts fall on fractional
+// milliseconds and both truncations (row start, order start) are exercised.
+PatternSync smallSong() {
+    std::vector<uint8_t> bytes(kPatternDataSize, 0);
+    auto put32 = [&](size_t offset, int32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    for (int p = 0; p < kPatternCount; ++p) put32(pattern_data::rowCountOffset(p), 8 + 3 * p);
+    for (int k = 0; k < kOrderCount; ++k) put32(pattern_data::orderOffset(k), k);
+    return PatternSync(bytes.data(), bytes.size());
+}
+
+bool holds(const PatternSync& sync, const std::vector<SceneSpan>& windows, uint32_t t) {
+    for (const SceneSpan& w : windows)
+        if (windowStartMs(sync, w.from) <= t && t <= windowEndMs(sync, w.to))
+            return true;
+    return false;
+}
+
+TEST(SceneWindows, AWindowEndingAtLastRowRunsToTheEndOfThatRow) {
+    const PatternSync sync = smallSong();
+    for (int k : {0, 1, 7, 64, 65}) {
+        SCOPED_TRACE("order " + std::to_string(k));
+        const uint32_t lastRowStart = static_cast<uint32_t>(sync.songPositionToMs(k, LastRow));
+        const uint32_t nextStart = static_cast<uint32_t>(sync.songPositionToMs(k + 1, 0));
+        const uint32_t end = windowEndMs(sync, {k, LastRow});
+        EXPECT_EQ(end, nextStart - 1);
+        EXPECT_GE(end - lastRowStart, 28u) << "the whole last row, 29.3 ms";
+    }
+    // The song's last order ends where the song ends: every row of every order counted.
+    int64_t rows = 0;
+    for (int k = 0; k < kOrderCount; ++k) rows += 8 + 3 * k;
+    EXPECT_EQ(windowEndMs(sync, {65, LastRow}), static_cast<uint32_t>(rows * kRowMs) - 1);
+    // A numbered row keeps its start as the end, and starts are row starts.
+    EXPECT_EQ(windowEndMs(sync, {3, 5}), static_cast<uint32_t>(sync.songPositionToMs(3, 5)));
+    EXPECT_EQ(windowStartMs(sync, {3, 0}), static_cast<uint32_t>(sync.songPositionToMs(3, 0)));
+}
+
+TEST(SceneWindows, ScenesThatFollowEachOtherLeaveNoMillisecondUncoveredButRealGapsStay) {
+    const PatternSync sync = smallSong();
+    // Two scenes back to back at the start of order 2, then a gap: order 4 belongs to none.
+    const std::vector<SceneSpan> first = {{{0, 0}, {1, LastRow}}};
+    const std::vector<SceneSpan> second = {{{2, 0}, {3, LastRow}}, {{5, 0}, {6, LastRow}}};
+    const uint32_t cut = static_cast<uint32_t>(sync.songPositionToMs(2, 0));
+    for (uint32_t t = cut - 40; t < cut + 40; ++t) {
+        EXPECT_NE(holds(sync, first, t), holds(sync, second, t)) << "t = " << t << " ms";
+    }
+    const uint32_t gapFrom = static_cast<uint32_t>(sync.songPositionToMs(4, 0));
+    const uint32_t gapTo = static_cast<uint32_t>(sync.songPositionToMs(5, 0));
+    EXPECT_TRUE(holds(sync, second, gapFrom - 1));
+    for (uint32_t t = gapFrom; t < gapTo; ++t) {
+        EXPECT_FALSE(holds(sync, first, t) || holds(sync, second, t)) << "t = " << t << " ms";
+    }
+    EXPECT_TRUE(holds(sync, second, gapTo));
+    // And past the song's end nothing plays.
+    const uint32_t songEnd = windowEndMs(sync, {65, LastRow});
+    EXPECT_FALSE(holds(sync, {{{60, 0}, {65, LastRow}}}, songEnd + 1));
+    EXPECT_TRUE(holds(sync, {{{60, 0}, {65, LastRow}}}, songEnd));
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ std::vector<XVec3> cameraEyes(const ContentContext& context) {
     PatternSync sync(bytes.data(), bytes.size());
     std::vector<XVec3> eyes;
     for (const SceneSpan& span : sceneTable().front().windows) {
-        const uint32_t from = static_cast<uint32_t>(sync.songPositionToMs(span.from));
-        const uint32_t to = static_cast<uint32_t>(sync.songPositionToMs(span.to)) + 30;
+        const uint32_t from = windowStartMs(sync, span.from);
+        const uint32_t to = windowEndMs(sync, span.to);
         for (uint32_t t = from; t <= to; t += 10) {
             sync.update(t);
             const CityView v = cityCameraAt(t, sync.currentOrder(), sync.currentRow());
