@@ -8,11 +8,17 @@
 // luminance, so HDR highlights do not count as edges everywhere. g_edgeBlur scales the
 // effect (0 = off).
 //
+// Most pixels are flat, so the flat test is the pass's cost. It reads texels, not filtered
+// taps, and takes the neighbours inside the pixel's 2 x 2 quad from the other lanes
+// (quad_share.fxh): a pixel fetches its own texel and the two neighbours outside its quad,
+// three single texels where five bilinear taps were. Only edge pixels fetch their diagonals.
+//
 // The shader holds a discard that never happens. With it, Mesa's software rasterizer keeps the
-// early-out for flat pixels as a branch and skips the edge work wherever a group of pixels it
-// shades together is flat; without it, every pixel paid for the whole edge search. Measured at
-// 1280 x 720 on 8 threads (bench/scenes), the show's chain went from about 290 to 220 ms of CPU
-// a frame, with the same pixels.
+// early-out for flat pixels as a branch; without it the pass costs three times as much (bench/
+// render). Even so, a group of pixels shaded together pays for part of the edge work when none
+// of them is on an edge, so that work is kept short: the diagonals come from the quad too, the
+// walk along the edge starts inside its loop, and the final resample is a blend of two texels
+// rather than a filtered tap.
 
 float  g_edgeBlur = 1.0;           // share of the resampled colour, 0..1
 float  g_edgeLow = 0.0312;         // contrast below which nothing is an edge (tonemapped luma)
@@ -35,6 +41,7 @@ glsl common {
 }
 
 #include "post_pass.fxh"
+#include "quad_share.fxh"
 
 glsl fragment fs_edge_blur {
     in vec2 v_uv;
@@ -44,25 +51,47 @@ glsl fragment fs_edge_blur {
     vec2 g_window;
     vec2 g_texel;
 
+    ivec2 g_last;  // the picture's last texel
+
     vec3 colourAt(vec2 uv) { return texture(s_src, insidePicture(uv, g_window, g_texel)).rgb; }
-    float lumaAt(vec2 uv) {
-        vec3 c = colourAt(uv);
-        return luma(c / (1.0 + c));
-    }
-    float lumaAt(vec2 uv, float dx, float dy) { return lumaAt(uv + vec2(dx, dy) * g_texel); }
+    vec3 texelAt(ivec2 p) { return texelFetch(s_src, clamp(p, ivec2(0), g_last), 0).rgb; }
+    float toneLuma(vec3 c) { return luma(c / (1.0 + c)); }
+    float lumaAt(vec2 uv) { return toneLuma(colourAt(uv)); }
 
     void main() {
         // Never true: see the note at the top.
         if (gl_FragCoord.x < 0.0)
             discard;
         g_window = pictureWindow(v_uv, v_uvFull);
-        g_texel = 1.0 / vec2(textureSize(s_src, 0));
+        vec2 size = vec2(textureSize(s_src, 0));
+        g_texel = 1.0 / size;
+        g_last = ivec2(g_window * size + 0.5) - 1;
         vec2 uv = v_uv;
-        vec3 centre = colourAt(uv);
+        ivec2 p = ivec2(uv * size);  // the pass is drawn at full size: one pixel, one texel
+        vec3 centre = texelAt(p);
+        float lM = toneLuma(centre);
 
-        float lM = luma(centre / (1.0 + centre));
-        float lN = lumaAt(uv, 0.0, -1.0), lS = lumaAt(uv, 0.0, 1.0);
-        float lW = lumaAt(uv, -1.0, 0.0), lE = lumaAt(uv, 1.0, 0.0);
+        // The 3 x 3 neighbourhood of lumas, from four fetched texels: this pixel's, the two
+        // neighbours beyond its quad along x and y, and the far diagonal. Everything else
+        // some other lane of the quad fetched.
+        vec2 lane = quadLane();
+        vec2 toPartner = (1.0 - 2.0 * lane) * vec2(dFdx(float(p.x)), dFdy(float(p.y)));
+        ivec2 away = ivec2(sign(toPartner));  // texel step towards the quad partners
+        float farX = toneLuma(texelAt(p - ivec2(away.x, 0)));
+        float farY = toneLuma(texelAt(p - ivec2(0, away.y)));
+        float farXY = toneLuma(texelAt(p - away));
+        float partnerX = fromLaneX(lM, lane), partnerY = fromLaneY(lM, lane);
+        float partnerXY = fromLaneY(partnerX, lane);     // p + away
+        float partnerXfarY = fromLaneX(farY, lane);      // p + (away.x, -away.y)
+        float farXpartnerY = fromLaneY(farX, lane);      // p + (-away.x, away.y)
+        bool east = away.x > 0, south = away.y > 0;
+        float lW = east ? farX : partnerX, lE = east ? partnerX : farX;
+        float lN = south ? farY : partnerY, lS = south ? partnerY : farY;
+        float lSE = east ? (south ? partnerXY : partnerXfarY) : (south ? farXpartnerY : farXY);
+        float lNE = east ? (south ? partnerXfarY : partnerXY) : (south ? farXY : farXpartnerY);
+        float lSW = east ? (south ? farXpartnerY : farXY) : (south ? partnerXY : partnerXfarY);
+        float lNW = east ? (south ? farXY : farXpartnerY) : (south ? partnerXfarY : partnerXY);
+
         float lMax = max(lM, max(max(lN, lS), max(lW, lE)));
         float lMin = min(lM, min(min(lN, lS), min(lW, lE)));
         float range = lMax - lMin;
@@ -70,8 +99,6 @@ glsl fragment fs_edge_blur {
             o_color = vec4(centre, 1.0);
             return;
         }
-        float lNW = lumaAt(uv, -1.0, -1.0), lNE = lumaAt(uv, 1.0, -1.0);
-        float lSW = lumaAt(uv, -1.0, 1.0), lSE = lumaAt(uv, 1.0, 1.0);
 
         // Sub-pixel blend: how far the pixel stands out of its neighbourhood's mean.
         float mean = (2.0 * (lN + lS + lW + lE) + (lNW + lNE + lSW + lSE)) / 12.0;
@@ -101,15 +128,16 @@ glsl fragment fs_edge_blur {
         float threshold = 0.25 * max(g1, g2);
 
         // Walk along the edge, half a pixel towards the steeper side, until the pair mean
-        // changes: there the stair step ends.
+        // changes: there the stair step ends. Lanes that returned above leave the loop at once,
+        // so a group of flat pixels pays for one turn of it.
         vec2 start = uv + (alongX ? vec2(0.0, 0.5 * across) : vec2(0.5 * across, 0.0));
         vec2 along = alongX ? vec2(g_texel.x, 0.0) : vec2(0.0, g_texel.y);
         const int kSteps = 10;
         const float kStride[10] = float[10](1.0, 1.0, 1.0, 1.5, 2.0, 2.0, 2.0, 2.0, 4.0, 8.0);
-        vec2 p1 = start - along, p2 = start + along;
-        float end1 = lumaAt(p1) - pairMean, end2 = lumaAt(p2) - pairMean;
-        bool done1 = abs(end1) >= threshold, done2 = abs(end2) >= threshold;
-        for (int i = 1; i < kSteps && !(done1 && done2); ++i) {
+        vec2 p1 = start, p2 = start;
+        float end1 = 0.0, end2 = 0.0;
+        bool done1 = false, done2 = false;
+        for (int i = 0; i < kSteps && !(done1 && done2); ++i) {
             if (!done1) {
                 p1 -= along * kStride[i];
                 end1 = lumaAt(p1) - pairMean;
@@ -131,8 +159,10 @@ glsl fragment fs_edge_blur {
         bool ends = ((nearer1 ? end1 : end2) < 0.0) != centreDarker;
         float shift = max(ends ? offset : 0.0, subpixel);
 
-        vec2 resample = uv + (alongX ? vec2(0.0, shift * across) : vec2(shift * across, 0.0));
-        o_color = vec4(mix(centre, colourAt(resample), g_edgeBlur), 1.0);
+        // Less than a texel across the edge: the filter's blend of this texel and the next.
+        ivec2 acrossStep = ivec2(sign(across)) * (alongX ? ivec2(0, 1) : ivec2(1, 0));
+        vec3 resampled = mix(centre, texelAt(p + acrossStep), shift);
+        o_color = vec4(mix(centre, resampled, g_edgeBlur), 1.0);
     }
 }
 

@@ -6,6 +6,10 @@
 // It then splits a frame by pass: each pass followed by a switch to the back buffer (which makes
 // the driver finish the pass) and a read-back, less a read-back alone, as the median CPU time
 // (all threads) over the frames.
+// Last, the chain against its floor: the same eleven passes over the same targets with every
+// effect replaced by a plain copy (same passes, same scale annotations, so the same quads and
+// target sizes), interleaved frame by frame, wall and CPU time, min and median.
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +25,40 @@
 #include "platform/image/image.h"
 #include "render/post_processor.h"
 #include "render/screen_quad.h"
+
+namespace {
+
+// A plain copy in place of a chain effect, with the same passes and scale annotations, so the
+// chain keeps its structure (targets, sizes, pass count) and loses only its kernels.
+std::string copySource(lv::fx::Effect& original) {
+    std::string passes;
+    const lv::fx::TechniqueHandle technique = original.techniqueByName("PostProcess");
+    for (uint32_t p = 0;; ++p) {
+        const lv::fx::PassHandle pass = original.pass(technique, p);
+        if (!pass)
+            break;
+        float sx = 1.0f, sy = 1.0f;
+        original.annotationFloat(original.passAnnotation(pass, "fScaleX"), &sx);
+        original.annotationFloat(original.passAnnotation(pass, "fScaleY"), &sy);
+        char line[256];
+        std::snprintf(
+            line, sizeof line,
+            "pass p%u < float fScaleX = %g; float fScaleY = %g; > { depth_test = off; "
+            "depth_write = off; blend = off; cull = none; vertex = vs; fragment = fs; }\n",
+            p, sx, sy);
+        passes += line;
+    }
+    return "texture g_txSrcColor;\n"
+           "sampler s_src { texture = g_txSrcColor; filter = point; address = clamp; }\n"
+           "glsl vertex vs { in vec4 a_position; in vec2 a_texcoord0; out vec2 v_uv;\n"
+           "  void main() { gl_Position = fx_pretransformed(a_position); v_uv = a_texcoord0; } }\n"
+           "glsl fragment fs { in vec2 v_uv; out vec4 o_color;\n"
+           "  void main() { o_color = texture(s_src, v_uv); } }\n"
+           "technique PostProcess {\n" +
+           passes + "}\n";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     int w = 1280, h = 720, frames = 30;
@@ -107,5 +145,40 @@ int main(int argc, char** argv) {
     for (int k = 0; k < kPostPassCount; ++k)
         std::printf("  %2d %-55s %7.2f\n", k + 1, kPostPassList[k].step,
                     bench::figuresOf(passMs[k]).median - readBack);
+
+    // The floor: the chain's passes as plain copies. The final picture stays the chain's own
+    // scene effect, which both variants share.
+    std::array<PassEffect, 8> full = post.passEffects, copies = post.passEffects;
+    std::vector<std::unique_ptr<lv::fx::Effect>> copyEffects;
+    for (PassEffect& pass : copies) {
+        const std::string source = copySource(*pass.effect);
+        copyEffects.push_back(lv::fx::Effect::create(device, source.data(), source.size(), "copy"));
+        pass.effect = copyEffects.back().get();
+        pass.sceneTextures = {};
+        pass.sourceTextures = {};
+        pass.sourceTextures[0] = pass.effect->parameterByName("g_txSrcColor");
+    }
+    auto variant = [&](const std::array<PassEffect, 8>& effects, std::vector<double>& cpu) {
+        return [&effects, &cpu, &post, &frame] {
+            post.passEffects = effects;
+            double wall = 0.0;
+            cpu.push_back(bench::cpuMs([&] { wall = bench::timeMs(frame); }));
+            return wall;
+        };
+    };
+    std::vector<double> fullCpu, copyCpu;
+    variant(copies, copyCpu)();  // compiles the copies
+    copyCpu.clear();
+    const auto wall = bench::interleave(frames, {variant(full, fullCpu), variant(copies, copyCpu)});
+    post.passEffects = full;
+    const bench::Figures fw = bench::figuresOf(wall[0]), cw = bench::figuresOf(wall[1]);
+    const bench::Figures fc = bench::figuresOf(fullCpu), cc = bench::figuresOf(copyCpu);
+    std::printf(
+        "chain against eleven copies at %dx%d (%d interleaved rounds, min / median):\n"
+        "  wall: chain %.2f / %.2f ms, copies %.2f / %.2f ms, ratio of medians %.3f\n"
+        "  CPU:  chain %.2f / %.2f ms, copies %.2f / %.2f ms, ratio of medians %.3f\n",
+        w, h, frames, fw.min, fw.median, cw.min, cw.median, fw.median / cw.median, fc.min,
+        fc.median, cc.min, cc.median, fc.median / cc.median);
+    copyEffects.clear();  // before the device that holds their programs
     return 0;
 }
