@@ -112,7 +112,8 @@ int writeIcon(int argc, char** argv) {
             out = argv[++i];
         } else if (arg == "--size" && i + 1 < argc) {
             const std::string value = argv[++i];
-            size = value.find_first_not_of("0123456789") == std::string::npos && value.size() < 6
+            size = !value.empty() && value.size() < 6 &&
+                           value.find_first_not_of("0123456789") == std::string::npos
                        ? std::stoi(value)
                        : 0;
             if (size < kMinSize || size > kMaxSize)
