@@ -12,10 +12,9 @@
 
 #include "audio/pattern_sync.h"
 #include "core/demo_settings.h"
+#include "core/version.h"
 #include "platform/os/window.h"
 #include "show/start_position.h"
-
-constexpr const char* kShowVersion = "1.0.0";
 
 using DisplaySize = lv::os::Size;  // pixels
 

@@ -157,12 +157,18 @@ std::vector<std::string> ResourcePack::searchFolders() {
             folder += '/';
         return folder;
     };
-#ifdef LV_DATA_DIR
-    const std::string dataFolder = LV_DATA_DIR;
+    const std::string programFolder = lv::os::executableDirectory();
+#ifdef LV_DATA_DIR_FROM_BIN
+    // The data folder of the prefix the program is installed in, wherever that is now.
+    const std::string dataFolder =
+        programFolder.empty() ? std::string()
+                              : (std::filesystem::path(programFolder) / LV_DATA_DIR_FROM_BIN)
+                                    .lexically_normal()
+                                    .string();
 #else
     const std::string dataFolder;
 #endif
-    return {baseDirectory, withSeparator(lv::os::executableDirectory()), withSeparator(dataFolder)};
+    return {baseDirectory, withSeparator(programFolder), withSeparator(dataFolder)};
 }
 
 namespace {

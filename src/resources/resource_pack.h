@@ -2,8 +2,9 @@
 // memory until shutdown. File layout: resources/pack_format.h.
 //
 // Where the pack is looked for, in order: the base directory (the working directory), the
-// folder of the running executable, the installed data folder; the first that holds the file
-// is read. A file named on the command line (ResourcePack::overridePath) is read instead.
+// folder of the running executable, the installed data folder (share/lumenvale beside the
+// executable's bin folder, so an install works wherever it is moved); the first that holds the
+// file is read. A file named on the command line (ResourcePack::overridePath) is read instead.
 #pragma once
 
 #include <cstdint>

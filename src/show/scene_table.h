@@ -1,6 +1,7 @@
 // The show's scenes, in one table: construction order (which is also the order of the scene
 // list and of drawing), class and label, windows as song positions, the pack entries each
-// scene loads, and the song positions whose frames the golden-frame test keeps.
+// scene loads, the techniques it selects in its effect, and the song positions whose frames the
+// golden-frame test keeps.
 //
 // A row is built when it has a factory; a row without one keeps its place (loading still
 // advances once a row) and draws nothing. The show's list (assembleShow), the pack-entries
@@ -32,6 +33,9 @@ struct SceneRow {
     std::vector<SceneSpan> windows;          // window 0 first, then the further windows
     std::vector<std::string> entries;        // pack entries the scene loads
     std::vector<SongPosition> goldenFrames;  // frames kept under tests/golden/ (built rows)
+    // Techniques the scene selects in its effect (the row's .fx entry): an effect that lacks one
+    // draws nothing, so the pack tool checks them before the show meets it.
+    std::vector<std::string> techniques;
 
     bool built() const { return make != nullptr; }
 };

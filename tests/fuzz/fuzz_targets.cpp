@@ -112,11 +112,35 @@ void oggDecoder(const uint8_t* data, size_t size) {
 void picture(const uint8_t* data, size_t size) {
     lv::image::RgbaImage rgba;
     std::string error;
-    if (lv::image::decodeRgba(data, size, &rgba, &error) &&
-        rgba.pixels.size() != size_t(rgba.width) * size_t(rgba.height) * 4)
+    const bool decoded = lv::image::decodeRgba(data, size, &rgba, &error);
+    if (decoded && rgba.pixels.size() != size_t(rgba.width) * size_t(rgba.height) * 4)
         __builtin_trap();
     lv::image::RgbImage rgb;
     (void)lv::image::decodeRgb(data, size, &rgb, &error);
+
+    // The texture path's decode: a chain down to 1 x 1, each level the size it claims, level 0
+    // the picture itself; it decodes exactly what the plain decode does.
+    lv::image::MipChain chain;
+    const bool chained = lv::image::decodeMipChain(data, size, &chain, &error);
+    if (chained != decoded)
+        __builtin_trap();
+    if (!chained)
+        return;
+    if (chain.width != rgba.width || chain.height != rgba.height || chain.levels.empty() ||
+        chain.levels[0] != rgba.pixels)
+        __builtin_trap();
+    int w = chain.width;
+    int h = chain.height;
+    for (size_t k = 0; k < chain.levels.size(); ++k) {
+        if (chain.levels[k].size() != size_t(w) * size_t(h) * 4)
+            __builtin_trap();
+        if (k + 1 < chain.levels.size() && w == 1 && h == 1)
+            __builtin_trap();
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+    }
+    if (chain.levels.back().size() != 4)
+        __builtin_trap();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/version.h"
 #include "content.h"
 #include "pack/pack_writer.h"
 
@@ -35,12 +36,14 @@ std::vector<CommandEntry>& commands() {
     return list;
 }
 
-void printUsage() {
-    std::fprintf(stderr,
+// On standard output when asked for (--help), on standard error after a bad command line.
+void printUsage(FILE* to = stderr) {
+    std::fprintf(to,
                  "usage: lumenvale-content build --assets DIR --out-dir DIR --pack FILE\n"
                  "           [--only NAME[,NAME...]]  generate the show's assets and the pack\n");
     for (const CommandEntry& c : commands())
-        std::fprintf(stderr, "       lumenvale-content %s\n", c.usage);
+        std::fprintf(to, "       lumenvale-content %s\n", c.usage);
+    std::fprintf(to, "       lumenvale-content --help | --version\n");
 }
 
 int runBuild(int argc, char** argv) {
@@ -138,9 +141,17 @@ std::vector<uint8_t> toBytes(const std::string& text) {
 }
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
+    if (argc < 2) {
         printUsage();
-        return argc < 2 ? 2 : 0;
+        return 2;
+    }
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        printUsage(stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("lumenvale-content %s\n", kShowVersion);
+        return 0;
     }
     try {
         if (std::strcmp(argv[1], "build") == 0)

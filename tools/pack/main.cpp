@@ -3,18 +3,26 @@
 //   lumenvale-pack create OUT.salad [--store] FILE [[--store] FILE]...
 //   lumenvale-pack list PACK
 //   lumenvale-pack extract [--force] PACK DIR
-//   lumenvale-pack verify PACK
+//   lumenvale-pack verify [--partial] [--texture-limit N] PACK
 //
 // Exit codes: 0 done, 1 a file could not be read or written or a pack is not sound, 2 usage.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/version.h"
 #include "audio/pattern_data_format.h"
 #include "pack/pack_writer.h"
 #include "platform/fx/effect_parser.h"
@@ -23,6 +31,7 @@
 #include "platform/sound/sound.h"
 #include "resources/lzma_decode.h"
 #include "resources/pack_format.h"
+#include "show/scene_table.h"
 
 namespace {
 
@@ -33,18 +42,35 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-void printUsage() {
-    std::fprintf(stderr,
-                 "usage: lumenvale-pack create OUT.salad [--store] FILE [[--store] FILE]...\n"
-                 "           write FILEs as entries named by their file names, in this order;\n"
-                 "           LZMA unless that is not smaller or --store precedes the FILE\n"
-                 "       lumenvale-pack list PACK          name, method, stored size, size\n"
-                 "       lumenvale-pack extract [--force] PACK DIR\n"
-                 "           write each entry as DIR/name; an existing file is kept (and nothing\n"
-                 "           written) unless --force is given\n"
-                 "       lumenvale-pack verify PACK        exit 0 when sound, 1 with the reasons:\n"
-                 "           the structure, then every entry decoded by its kind (Ogg, PNG, X\n"
-                 "           mesh, effect source, pattern data)\n");
+// The largest picture side the show can count on: devices that allow less are not met in
+// practice, and a texture past the device's own limit is silently missing.
+constexpr int kDefaultTextureLimit = 8192;
+
+const char* const kUsage =
+    "usage: lumenvale-pack create OUT.salad [--store] FILE [[--store] FILE]...\n"
+    "           write FILEs as entries named by their file names, in this order;\n"
+    "           LZMA unless that is not smaller or --store precedes the FILE; OUT may not\n"
+    "           be one of the FILEs, and two FILEs may not share a name\n"
+    "       lumenvale-pack list PACK          name, method, stored size, size\n"
+    "       lumenvale-pack extract [--force] PACK DIR\n"
+    "           write each entry as DIR/name; an existing file is kept (and nothing\n"
+    "           written) unless --force is given, which replaces regular files only;\n"
+    "           never writes through a link or outside DIR\n"
+    "       lumenvale-pack verify [--partial] [--texture-limit N] PACK\n"
+    "           exit 0 when the show can use the pack, 1 with the reasons: the structure,\n"
+    "           names, every entry decoded by its kind (Ogg, PNG, X mesh, effect source,\n"
+    "           pattern data), the textures meshes name, pictures within N pixels a side\n"
+    "           (8192 unless given), and every entry and technique the scenes need\n"
+    "           (--partial: only of the scenes whose entries are there)\n"
+    "       lumenvale-pack --help | --version\n";
+
+void printUsage(FILE* to) {
+    std::fputs(kUsage, to);
+}
+
+int usageError() {
+    printUsage(stderr);
+    return kExitUsage;
 }
 
 int fail(const std::string& file, const std::string& reason) {
@@ -123,8 +149,10 @@ bool decodeEntry(const LoadedPack& pack, size_t index, std::vector<uint8_t>* dat
     return true;
 }
 
-// A name may only become a file directly inside the target folder.
+// A name may only become a file directly inside the target folder, and one a terminal and a
+// file manager show as it is.
 bool safeName(const std::string& name, std::string* reason) {
+    const auto control = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
     if (name.empty()) {
         *reason = "the name is empty";
     } else if (name.front() == '/' || name.front() == '\\') {
@@ -137,63 +165,54 @@ bool safeName(const std::string& name, std::string* reason) {
         *reason = "the name is \".\"";
     } else if (name.find('\0') != std::string::npos) {
         *reason = "the name holds a NUL byte";
+    } else if (std::any_of(name.begin(), name.end(), control)) {
+        *reason = "the name holds a control byte";
     } else {
         return true;
     }
     return false;
 }
 
-bool endsWith(const std::string& name, const char* suffix) {
-    const size_t n = std::strlen(suffix);
-    return name.size() >= n && name.compare(name.size() - n, n, suffix) == 0;
+// The part of a name the show's lookup compares: up to its first NUL, at most 32 characters.
+std::string lookupKey(const std::string& name) {
+    const std::string upToNul = name.substr(0, name.find('\0'));
+    return upToNul.substr(0, kEntryNameChars);
 }
 
-// Decodes an entry's data the way the show uses it, by the kind its name says; "" when it
-// decodes (or is of no kind the show decodes), otherwise why not.
-std::string kindProblem(const std::string& name, const std::vector<uint8_t>& data) {
-    std::string error;
-    if (name == "patterndata.bin")
-        return pattern_data::problem(data.data(), data.size());
-    if (endsWith(name, ".ogg")) {
-        lv::sound::DecodedAudio audio;
-        if (!lv::sound::decodeOgg(data.data(), data.size(), &audio, &error))
-            return "the music does not decode: " + error;
-        if (audio.samples.empty())
-            return "the music decodes to no samples";
-        return "";
+// For each entry, the earlier entry the show's first-match lookup finds in its place, or -1.
+std::vector<int> shadowingEntries(const std::vector<Record>& records) {
+    std::map<std::string, int> first;
+    std::vector<int> shadowedBy(records.size(), -1);
+    for (size_t i = 0; i < records.size(); ++i) {
+        const auto [it, inserted] = first.emplace(lookupKey(recordName(records[i])), int(i));
+        if (!inserted)
+            shadowedBy[i] = it->second;
     }
-    if (endsWith(name, ".png")) {
-        lv::image::RgbImage image;
-        if (!lv::image::decodeRgb(data.data(), data.size(), &image, &error))
-            return "the picture does not decode: " + error;
-        return "";
-    }
-    if (endsWith(name, ".x") || endsWith(name, ".X")) {
-        std::vector<lv::mesh::Material> materials;
-        if (!lv::mesh::Mesh::decodeX(data.data(), data.size(), &materials, &error))
-            return "the mesh does not load: " + error;
-        return "";
-    }
-    if (endsWith(name, ".fx")) {
-        lv::fx::ast::EffectSource source;
-        lv::fx::ast::ParseError parseError;
-        const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-        if (!lv::fx::ast::parseEffect(text, &source, &parseError))
-            return "the effect source does not parse: line " + std::to_string(parseError.line) +
-                   ": " + parseError.message;
-        return "";
-    }
-    return "";
+    return shadowedBy;
+}
+
+std::string lowerExtension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+// Files the show's texture path decodes (anything the picture decoder reads).
+bool pictureName(const std::string& name) {
+    const std::string ext = lowerExtension(name);
+    return ext == "png" || ext == "jpg" || ext == "jpeg" || ext == "tga" || ext == "bmp";
 }
 
 int runCreate(const std::vector<std::string>& args) {
     if (args.size() < 2) {
-        printUsage();
-        return kExitUsage;
+        return usageError();
     }
     const std::string& out = args[0];
     std::vector<PackInput> inputs;
-    std::set<std::string> names;
+    std::map<std::string, std::string> names;  // lookup key -> the file that gave it
+    std::vector<std::pair<std::string, struct stat>> read;
     bool storeNext = false;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--store") {
@@ -205,17 +224,31 @@ int runCreate(const std::vector<std::string>& args) {
         input.store = storeNext;
         storeNext = false;
         std::error_code ec;
-        if (!fs::is_regular_file(args[i], ec) || !readFile(args[i], &input.bytes)) {
+        struct stat info {};
+        if (!fs::is_regular_file(args[i], ec) || stat(args[i].c_str(), &info) != 0 ||
+            !readFile(args[i], &input.bytes)) {
             return fail(args[i], "cannot be read as a file");
         }
-        if (!names.insert(input.name).second) {
-            return fail(args[i], "a second file named \"" + input.name + "\"");
+        const auto [it, inserted] = names.emplace(lookupKey(input.name), args[i]);
+        if (!inserted) {
+            return fail(args[i], "has the name of " + it->second +
+                                     ": a pack entry of that name would never be found");
         }
+        read.emplace_back(args[i], info);
         inputs.push_back(std::move(input));
     }
     if (storeNext || inputs.empty()) {
-        printUsage();
-        return kExitUsage;
+        return usageError();
+    }
+    // By device and inode, so that another spelling of the path, a link or a hard link to an
+    // input is caught as well: the pack would replace the file it is made from.
+    struct stat target {};
+    if (stat(out.c_str(), &target) == 0) {
+        for (const auto& [path, info] : read) {
+            if (info.st_dev == target.st_dev && info.st_ino == target.st_ino) {
+                return fail(out, "is the input " + path + ": nothing is written");
+            }
+        }
     }
     std::string error;
     if (!writePack(out, inputs, &error)) {
@@ -238,6 +271,60 @@ int runList(const std::string& path) {
     return kExitOk;
 }
 
+// Writes `data` as `name` inside the folder open as `dirFd`. The data goes to a fresh file of
+// the folder first; then it takes the name: linked without replacing anything, or with
+// `replace` renamed over what is there. Either way only the folder's own entry changes, never a
+// file a link in it points to.
+bool writeInto(int dirFd, const std::string& name, const std::vector<uint8_t>& data, bool replace,
+               std::string* reason) {
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary =
+            ".lumenvale-pack." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
+        fd = openat(dirFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        *reason = std::string("cannot create a file in the folder: ") + std::strerror(errno);
+        return false;
+    }
+    size_t written = 0;
+    while (written < data.size()) {
+        const ssize_t n = write(fd, data.data() + written, data.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += static_cast<size_t>(n);
+    }
+    const int writeErrno = errno;
+    const bool closed = close(fd) == 0;
+    if (written != data.size() || !closed) {
+        *reason = std::string("cannot be written: ") +
+                  std::strerror(written != data.size() ? writeErrno : errno);
+        unlinkat(dirFd, temporary.c_str(), 0);
+        return false;
+    }
+    bool placed = false;
+    if (replace) {
+        placed = renameat(dirFd, temporary.c_str(), dirFd, name.c_str()) == 0;
+    } else {
+        placed = linkat(dirFd, temporary.c_str(), dirFd, name.c_str(), 0) == 0;
+    }
+    const int placeErrno = errno;
+    unlinkat(dirFd, temporary.c_str(), 0);
+    if (!placed) {
+        *reason = placeErrno == EEXIST
+                      ? "appeared while extracting: it is kept"
+                      : std::string("cannot be written: ") + std::strerror(placeErrno);
+        return false;
+    }
+    return true;
+}
+
 int runExtract(const std::string& path, const std::string& dir, bool force) {
     LoadedPack pack;
     std::string reason;
@@ -245,44 +332,153 @@ int runExtract(const std::string& path, const std::string& dir, bool force) {
         return fail(path, reason);
     }
     // Every name is checked before anything is written, so a hostile pack leaves no files.
+    const std::vector<int> shadowedBy = shadowingEntries(pack.records);
     for (size_t i = 0; i < pack.records.size(); ++i) {
         if (!safeName(recordName(pack.records[i]), &reason)) {
-            return fail(path, "entry " + std::to_string(i + 1) + " (\"" +
-                                  escapedName(recordName(pack.records[i])) +
-                                  "\") is refused: " + reason);
+            return fail(path, describeEntry(i, pack.records[i]) + " is refused: " + reason);
+        }
+        if (shadowedBy[i] >= 0) {
+            return fail(
+                path,
+                describeEntry(i, pack.records[i]) + " is refused: it has the name of " +
+                    describeEntry(static_cast<size_t>(shadowedBy[i]), pack.records[shadowedBy[i]]) +
+                    ", which the show finds instead; nothing is written");
         }
     }
     std::error_code ec;
-    // Nothing is overwritten unless asked for, and nothing is written when something would be.
-    if (!force) {
-        for (const Record& r : pack.records) {
-            const fs::path target = fs::path(dir) / recordName(r);
-            if (fs::exists(fs::symlink_status(target, ec)))
-                return fail(target.string(), "exists already (give --force to overwrite)");
-        }
-    }
     fs::create_directories(dir, ec);
-    if (!fs::is_directory(dir, ec)) {
+    // Every name is a plain file name (checked above) opened relative to this descriptor: no
+    // path can leave the folder, whatever is renamed or linked above it meanwhile.
+    const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) {
         return fail(dir, "cannot be created as a folder");
+    }
+    struct DirCloser {
+        int fd;
+        ~DirCloser() { close(fd); }
+    } closer{dirFd};
+    // Nothing is overwritten unless asked for, only regular files are, and nothing is written
+    // when something would be refused.
+    for (const Record& r : pack.records) {
+        const std::string name = recordName(r);
+        const std::string shown = (fs::path(dir) / name).string();
+        struct stat info {};
+        if (fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return fail(shown, std::string("cannot be examined: ") + std::strerror(errno));
+        }
+        if (!force)
+            return fail(shown, "exists already (give --force to overwrite)");
+        if (S_ISLNK(info.st_mode))
+            return fail(shown, "is a symbolic link: nothing is written through it");
+        if (!S_ISREG(info.st_mode))
+            return fail(shown, "exists and is not a regular file: it is kept");
     }
     for (size_t i = 0; i < pack.records.size(); ++i) {
         std::vector<uint8_t> data;
         if (!decodeEntry(pack, i, &data, &reason)) {
             return fail(path, reason);
         }
-        const std::string target = (fs::path(dir) / recordName(pack.records[i])).string();
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.data()),
-                  static_cast<std::streamsize>(data.size()));
-        out.close();
-        if (!out) {
-            return fail(target, "cannot be written");
+        const std::string name = recordName(pack.records[i]);
+        if (!writeInto(dirFd, name, data, force, &reason)) {
+            return fail((fs::path(dir) / name).string(), reason);
         }
     }
     return kExitOk;
 }
 
-int runVerify(const std::string& path) {
+struct VerifyOptions {
+    bool partial = false;
+    int textureLimit = kDefaultTextureLimit;
+};
+
+// What verify found; every problem is printed as it is found.
+class Findings {
+public:
+    explicit Findings(std::string path) : path_(std::move(path)) {}
+    void add(const std::string& problem) {
+        fail(path_, problem);
+        ++count_;
+    }
+    int count() const { return count_; }
+
+private:
+    std::string path_;
+    int count_ = 0;
+};
+
+// An entry as verify sees it once decoded.
+struct Examined {
+    bool decoded = false;
+    bool mesh = false;
+    std::vector<lv::mesh::Material> materials;
+    bool effect = false;  // parsed
+    std::set<std::string> techniques;
+};
+
+// Decodes an entry's data the way the show uses it, by the kind its name says; "" when it
+// decodes (or is of no kind the show decodes), otherwise why not.
+std::string kindProblem(const std::string& name, const std::vector<uint8_t>& data, bool picture,
+                        const VerifyOptions& options, Examined* examined) {
+    std::string error;
+    if (name == "patterndata.bin")
+        return pattern_data::problem(data.data(), data.size());
+    const std::string ext = lowerExtension(name);
+    if (ext == "ogg") {
+        lv::sound::DecodedAudio audio;
+        if (!lv::sound::decodeOgg(data.data(), data.size(), &audio, &error))
+            return "the music does not decode: " + error;
+        if (audio.samples.empty())
+            return "the music decodes to no samples";
+        return "";
+    }
+    if (picture) {
+        lv::image::RgbImage image;
+        if (!lv::image::decodeRgb(data.data(), data.size(), &image, &error))
+            return "the picture does not decode: " + error;
+        if (image.width > options.textureLimit || image.height > options.textureLimit)
+            return "the " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                   " picture is larger than the texture limit of " +
+                   std::to_string(options.textureLimit) +
+                   " pixels a side: the show would go on without it";
+        return "";
+    }
+    if (ext == "x") {
+        if (!lv::mesh::Mesh::decodeX(data.data(), data.size(), &examined->materials, &error))
+            return "the mesh does not load: " + error;
+        examined->mesh = true;
+        return "";
+    }
+    if (ext == "fx") {
+        lv::fx::ast::EffectSource source;
+        lv::fx::ast::ParseError parseError;
+        const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+        if (!lv::fx::ast::parseEffect(text, &source, &parseError))
+            return "the effect source does not parse: line " + std::to_string(parseError.line) +
+                   ": " + parseError.message;
+        examined->effect = true;
+        for (const lv::fx::ast::Technique& t : source.techniques)
+            examined->techniques.insert(t.name);
+        return "";
+    }
+    return "";
+}
+
+// The entry the show's texture path takes for a name a material gives: the name as written,
+// else its file part (exporters keep the folder they worked in); -1 when neither is there.
+int textureEntry(const std::map<std::string, int>& byKey, const std::string& written) {
+    if (auto it = byKey.find(lookupKey(written)); it != byKey.end())
+        return it->second;
+    const size_t slash = written.find_last_of("\\/");
+    if (slash != std::string::npos && slash + 1 < written.size()) {
+        if (auto it = byKey.find(lookupKey(written.substr(slash + 1))); it != byKey.end())
+            return it->second;
+    }
+    return -1;
+}
+
+int runVerify(const std::string& path, const VerifyOptions& options) {
     LoadedPack pack;
     std::string reason;
     if (!loadPack(path, &pack, &reason)) {
@@ -296,27 +492,132 @@ int runVerify(const std::string& path) {
         return fail(path, "the header gives version " + std::to_string(pack.header.version) +
                               ", not " + std::to_string(kVersion));
     }
+    Findings findings(path);
+    const size_t count = pack.records.size();
+    const auto entry = [&](size_t i) { return describeEntry(i, pack.records[i]); };
+
+    // Names: what extract refuses, and what the show's first-match lookup never reaches.
+    std::map<std::string, int> byKey;  // lookup key -> the entry the show finds
+    const std::vector<int> shadowedBy = shadowingEntries(pack.records);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string name = recordName(pack.records[i]);
+        if (!safeName(name, &reason))
+            findings.add(entry(i) + ": extract would refuse it: " + reason);
+        if (shadowedBy[i] >= 0)
+            findings.add(entry(i) + ": the name of " + entry(size_t(shadowedBy[i])) +
+                         ", which the show finds instead: this entry is never used");
+        byKey.emplace(lookupKey(name), int(i));
+    }
+
+    // Which entries the show decodes as pictures: those named so, and those a mesh names. The
+    // meshes are decoded first so that the pictures they name are known.
+    std::vector<Examined> examined(count);
+    std::vector<std::vector<uint8_t>> meshData(count);
+    std::set<int> namedAsTexture;
+    int undecoded = 0;
     std::vector<uint8_t> data;
-    int failed = 0;
-    for (size_t i = 0; i < pack.records.size(); ++i) {
-        if (!decodeEntry(pack, i, &data, &reason)) {
-            fail(path, reason);
-            ++failed;
-            continue;
-        }
-        const std::string problem = kindProblem(recordName(pack.records[i]), data);
-        if (!problem.empty()) {
-            fail(path, describeEntry(i, pack.records[i]) + ": " + problem);
-            ++failed;
+    for (size_t pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < count; ++i) {
+            const std::string name = recordName(pack.records[i]);
+            const bool meshPass = lowerExtension(name) == "x";
+            if (meshPass != (pass == 0))
+                continue;
+            if (!decodeEntry(pack, i, &data, &reason)) {
+                findings.add(reason);
+                ++undecoded;
+                continue;
+            }
+            examined[i].decoded = true;
+            const bool picture = pictureName(name) || namedAsTexture.count(int(i)) != 0;
+            const std::string problem = kindProblem(name, data, picture, options, &examined[i]);
+            if (!problem.empty()) {
+                findings.add(entry(i) + ": " + problem);
+                ++undecoded;
+                continue;
+            }
+            for (size_t m = 0; m < examined[i].materials.size(); ++m) {
+                const std::string& texture = examined[i].materials[m].textureFile;
+                if (texture.empty())
+                    continue;
+                const int found = textureEntry(byKey, texture);
+                if (found < 0) {
+                    findings.add(entry(i) + ": material " + std::to_string(m + 1) +
+                                 " names the texture \"" + escapedName(texture) +
+                                 "\", which is not in the pack: the show would stop there");
+                } else {
+                    namedAsTexture.insert(found);
+                }
+            }
         }
     }
-    if (failed > 0) {
-        std::fprintf(stderr, "lumenvale-pack: %s: %d of %zu entries do not decode\n", path.c_str(),
-                     failed, pack.records.size());
+
+    // The scenes: every entry each built scene loads, and the techniques it selects in its
+    // effect. A partial pack is held only to the scenes it has entries of.
+    for (const SceneRow& row : sceneTable()) {
+        if (!row.built())
+            continue;
+        const std::string scene =
+            std::string("the scene ") + row.className + " (" + row.label + ")";
+        bool any = false;
+        for (const std::string& name : row.entries) any |= byKey.count(lookupKey(name)) != 0;
+        if (options.partial && !any)
+            continue;
+        for (const std::string& name : row.entries) {
+            const auto it = byKey.find(lookupKey(name));
+            if (it == byKey.end()) {
+                findings.add(scene + " needs \"" + name + "\", which is not in the pack");
+                continue;
+            }
+            const Examined& e = examined[size_t(it->second)];
+            if (!e.effect)
+                continue;
+            for (const std::string& technique : row.techniques) {
+                if (!e.techniques.count(technique))
+                    findings.add(entry(size_t(it->second)) + ": " + scene +
+                                 " selects the technique \"" + technique +
+                                 "\", which the effect does not offer: it would draw nothing");
+            }
+        }
+    }
+
+    if (findings.count() > 0) {
+        std::fprintf(stderr, "lumenvale-pack: %s: %d problems; %d of %zu entries do not decode\n",
+                     path.c_str(), findings.count(), undecoded, count);
         return kExitFailed;
     }
-    std::printf("%s: sound, %zu entries\n", path.c_str(), pack.records.size());
+    std::printf("%s: sound, %zu entries\n", path.c_str(), count);
     return kExitOk;
+}
+
+// A whole number of at least `min` or nothing.
+bool parseCount(const std::string& text, int min, int* value) {
+    if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), ::isdigit))
+        return false;
+    *value = std::stoi(text);
+    return *value >= min;
+}
+
+int verifyCommand(const std::vector<std::string>& args) {
+    VerifyOptions options;
+    std::vector<std::string> packs;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--partial") {
+            options.partial = true;
+        } else if (args[i] == "--texture-limit") {
+            if (i + 1 >= args.size() || !parseCount(args[i + 1], 1, &options.textureLimit)) {
+                std::fprintf(stderr,
+                             "lumenvale-pack: --texture-limit needs a number of pixels, 1 or "
+                             "more\n");
+                return usageError();
+            }
+            ++i;
+        } else {
+            packs.push_back(args[i]);
+        }
+    }
+    if (packs.size() != 1)
+        return usageError();
+    return runVerify(packs[0], options);
 }
 
 }  // namespace
@@ -324,11 +625,18 @@ int runVerify(const std::string& path) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        printUsage();
-        return kExitUsage;
+        return usageError();
     }
     const std::string& command = args[0];
     const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (command == "-h" || command == "--help" || command == "help") {
+        printUsage(stdout);
+        return kExitOk;
+    }
+    if (command == "--version") {
+        std::printf("lumenvale-pack %s\n", kShowVersion);
+        return kExitOk;
+    }
     if (command == "create") {
         return runCreate(rest);
     }
@@ -341,13 +649,8 @@ int main(int argc, char** argv) {
     if (command == "extract" && rest.size() == 3 && rest[0] == "--force") {
         return runExtract(rest[1], rest[2], true);
     }
-    if (command == "verify" && rest.size() == 1) {
-        return runVerify(rest[0]);
+    if (command == "verify") {
+        return verifyCommand(rest);
     }
-    if (command == "-h" || command == "--help" || command == "help") {
-        printUsage();
-        return kExitOk;
-    }
-    printUsage();
-    return kExitUsage;
+    return usageError();
 }

@@ -1,10 +1,15 @@
 #include "pack/pack_writer.h"
 
 #include <lzma.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -189,16 +194,30 @@ bool writePack(const std::string& path, const std::vector<PackInput>& inputs, st
     if (file.empty()) {
         return false;
     }
-    std::unique_ptr<FILE, int (*)(FILE*)> out(std::fopen(path.c_str(), "wb"), &std::fclose);
+    // The pack is written beside its place and renamed into it: a pack that cannot be written
+    // in full leaves what was there before untouched, and a reader never sees half a pack.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        reason = "cannot create a file beside \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    // mkstemp makes the file private; a pack gets the mode any new file would.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    std::unique_ptr<FILE, int (*)(FILE*)> out(fdopen(fd, "wb"), &std::fclose);
     if (!out) {
+        close(fd);
+        unlink(temporary.c_str());
         reason = "cannot open \"" + path + "\" for writing";
         return false;
     }
     const bool written = std::fwrite(file.data(), 1, file.size(), out.get()) == file.size();
     const bool closed = std::fclose(out.release()) == 0;
-    if (!written || !closed) {
-        reason = "cannot write \"" + path + "\"";
-        std::remove(path.c_str());
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        reason = "cannot write \"" + path + "\": " + std::strerror(errno);
+        unlink(temporary.c_str());
         return false;
     }
     return true;

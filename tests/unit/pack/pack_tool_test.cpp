@@ -41,6 +41,21 @@ TEST(PackTool, BadArgumentsGiveUsageAndExit2) {
     EXPECT_FALSE(fs::exists(dir + "/o.salad"));
 }
 
+TEST(PackTool, HelpAndVersionGoToStandardOutput) {
+    for (const char* option : {"--help", "-h", "--version"}) {
+        SCOPED_TRACE(option);
+        const RunResult quiet = run("(" + packTool() + " " + option + " 2>/dev/null)");
+        const RunResult all = run(packTool() + " " + option);
+        EXPECT_EQ(quiet.exitCode, 0);
+        EXPECT_FALSE(quiet.output.empty());
+        EXPECT_EQ(quiet.output, all.output) << "nothing on standard error";
+    }
+    EXPECT_TRUE(contains(run(packTool() + " --help").output, "lumenvale-pack verify [--partial]"));
+    const std::string version = run(packTool() + " --version").output;
+    EXPECT_TRUE(version.starts_with("lumenvale-pack ") && version.ends_with("\n")) << version;
+    EXPECT_NE(version.find_first_of("0123456789"), std::string::npos) << version;
+}
+
 TEST(PackTool, ErrorsNameTheFile) {
     const std::string dir = freshDir("e");
     const std::string missing = dir + "/no such.bin";
@@ -189,7 +204,8 @@ TEST(PackTool, VerifyDecodesEveryEntryByItsKindAndNamesEachThatFails) {
                            {"plain.fx", bytesOf("float g_a = 1.0;\n"), false}},
                           &error))
         << error;
-    RunResult r = run(packTool() + " verify " + quote(dir + "/good.salad"));
+    // --partial: the pack holds none of the scenes' entries, which a whole pack must.
+    RunResult r = run(packTool() + " verify --partial " + quote(dir + "/good.salad"));
     EXPECT_EQ(r.exitCode, 0) << r.output;
 
     const struct {
@@ -207,7 +223,7 @@ TEST(PackTool, VerifyDecodesEveryEntryByItsKindAndNamesEachThatFails) {
     std::vector<PackInput> inputs;
     for (const auto& b : bad) inputs.push_back({b.name, b.bytes, false});
     ASSERT_TRUE(writePack(dir + "/bad.salad", inputs, &error)) << error;
-    r = run(packTool() + " verify " + quote(dir + "/bad.salad"));
+    r = run(packTool() + " verify --partial " + quote(dir + "/bad.salad"));
     EXPECT_EQ(r.exitCode, 1) << r.output;
     for (size_t i = 0; i < std::size(bad); ++i) {
         const std::string entry =

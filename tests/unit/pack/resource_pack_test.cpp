@@ -191,8 +191,9 @@ TEST(PackPeer, StreamsFromTheXzCommandDecode) {
     for (const Case& c : cases) {
         EXPECT_EQ(dataOf(pack.find(c.name)), c.data) << c.name;
     }
-    // The tool's verify agrees with the show (the entries are of no kind it decodes further).
-    const RunResult v = run(packTool() + " verify " + quote(path));
+    // The tool's verify agrees with the show (the entries are of no kind it decodes further,
+    // and no scene's: --partial).
+    const RunResult v = run(packTool() + " verify --partial " + quote(path));
     EXPECT_EQ(v.exitCode, 0) << v.output;
 }
 

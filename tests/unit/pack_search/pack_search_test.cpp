@@ -81,7 +81,10 @@ TEST(PackSearchFolders, AreTheWorkingDirectoryTheExecutablesFolderAndTheDataFold
     // The test program's own folder, where CTest also runs it.
     EXPECT_EQ(folders[1], lv::os::executableDirectory() + "/");
     EXPECT_EQ(folders[1], fs::canonical(fs::current_path()).string() + "/");
-    EXPECT_TRUE(folders[2].ends_with("/share/lumenvale/")) << folders[2];
+    // The data folder is found from the program, not from where the build meant to install it.
+    EXPECT_EQ(
+        folders[2],
+        (fs::path(lv::os::executableDirectory()).parent_path() / "share/lumenvale/").string());
     baseDirectory.clear();
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -140,6 +142,42 @@ TEST(SceneWindows, ScenesThatFollowEachOtherLeaveNoMillisecondUncoveredButRealGa
     const uint32_t songEnd = windowEndMs(sync, {65, LastRow});
     EXPECT_FALSE(holds(sync, {{{60, 0}, {65, LastRow}}}, songEnd + 1));
     EXPECT_TRUE(holds(sync, {{{60, 0}, {65, LastRow}}}, songEnd));
+}
+
+// The pack tool checks a scene's effect for the techniques its row lists; a technique the
+// source selects but the row leaves out would pass a pack whose scene then draws nothing.
+TEST(SceneTable, TechniquesAreTheOnesEachSceneSourceSelects) {
+    for (const SceneRow& row : sceneTable()) {
+        if (!row.built())
+            continue;
+        SCOPED_TRACE(row.className);
+        const fs::path source =
+            fs::path(LV_SOURCE_DIR) / "src/scenes" / (std::string(row.source) + ".cpp");
+        std::ifstream in(source);
+        ASSERT_TRUE(in) << source;
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        // The first string of every call that selects a technique.
+        std::set<std::string> inSource;
+        for (const char* call : {"setTechnique(", "drawScreenQuad("}) {
+            for (size_t at = text.find(call); at != std::string::npos;
+                 at = text.find(call, at + 1)) {
+                const size_t open = text.find('"', at);
+                const size_t end = text.find(';', at);
+                if (open == std::string::npos || open > end)
+                    continue;
+                inSource.insert(text.substr(open + 1, text.find('"', open + 1) - open - 1));
+            }
+        }
+        EXPECT_FALSE(inSource.empty());
+        const std::set<std::string> listed(row.techniques.begin(), row.techniques.end());
+        EXPECT_EQ(listed, inSource);
+        EXPECT_EQ(listed.size(), row.techniques.size()) << "a technique is listed twice";
+        // The techniques are looked for in the row's one effect.
+        int effects = 0;
+        for (const std::string& name : row.entries) effects += name.ends_with(".fx");
+        EXPECT_EQ(effects, 1);
+    }
 }
 
 }  // namespace
