@@ -54,8 +54,9 @@ std::vector<lv::gpu::OverlayRect> overlayRects(const std::vector<std::string>& l
         return rects;
     const int textWidth = static_cast<int>(longest) * kAdvance - 1;
     const int textHeight = static_cast<int>(lines.size()) * kLineAdvance - 2;
-    rects.push_back({{x, y, (textWidth + 2 * kPadding) * scale, (textHeight + 2 * kPadding) * scale},
-                     kBoxColour});
+    rects.push_back(
+        {{x, y, (textWidth + 2 * kPadding) * scale, (textHeight + 2 * kPadding) * scale},
+         kBoxColour});
     for (size_t l = 0; l < lines.size(); ++l) {
         const int top = y + (kPadding + static_cast<int>(l) * kLineAdvance) * scale;
         for (size_t i = 0; i < lines[l].size(); ++i) {
@@ -72,9 +73,9 @@ std::vector<lv::gpu::OverlayRect> overlayRects(const std::vector<std::string>& l
                     }
                     int end = column;
                     while (end < kGlyphWidth && (glyph[row] & (4 >> end)) != 0) ++end;
-                    rects.push_back({{left + column * scale, top + row * scale,
-                                      (end - column) * scale, scale},
-                                     kTextColour});
+                    rects.push_back(
+                        {{left + column * scale, top + row * scale, (end - column) * scale, scale},
+                         kTextColour});
                     column = end;
                 }
             }

@@ -13,12 +13,12 @@ TEST(HitDecay, FallsFromTheHitAndIgnoresHitsAfterNow) {
     };
     // Lead 500 ms, divisor 20: 25 on the hit itself.
     const Case cases[] = {
-        {1000, 1000, 25.0f},        // the hit's own frame
-        {1000, 1250, 12.5f},        // half way down
-        {1000, 1500, 0.0f},         // gone after the lead
-        {1000, 9000, 0.0f},         // long ago: never below 0
-        {kNeverMs, 0, 0.0f},        // no hit yet
-        {200000, 1000, 0.0f},       // remembered from later: a jump back must not flash
+        {1000, 1000, 25.0f},   // the hit's own frame
+        {1000, 1250, 12.5f},   // half way down
+        {1000, 1500, 0.0f},    // gone after the lead
+        {1000, 9000, 0.0f},    // long ago: never below 0
+        {kNeverMs, 0, 0.0f},   // no hit yet
+        {200000, 1000, 0.0f},  // remembered from later: a jump back must not flash
         {1001, 1000, 0.0f},
     };
     for (const Case& c : cases) {
