@@ -15,9 +15,7 @@ struct Screenshot {
     int height = 0;
     std::vector<uint8_t> rgb;  // width * height * 3, top row first
 
-    const uint8_t* at(int x, int y) const {
-        return &rgb[(static_cast<size_t>(y) * width + x) * 3];
-    }
+    const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
     // The brightest channel of the pixel.
     int peak(int x, int y) const {
         const uint8_t* p = at(x, y);
