@@ -63,13 +63,16 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine* line, std:
             flag = &line->fullscreen;
         else if (option == "--no-music")
             flag = &line->noMusic;
+        else if (option == "--loop")
+            flag = &line->loop;
         if (flag != nullptr) {
             if (!lv::cli::refuseValue(word, error))
                 return false;
             *flag = true;
             continue;
         }
-        if (option != "--mode" && option != "--pack" && option != "--start") {
+        if (option != "--mode" && option != "--pack" && option != "--start" &&
+            option != "--display") {
             *error = option.rfind('-', 0) == 0 ? "unknown option " + option
                                                : "unexpected argument \"" + option + "\"";
             return false;
@@ -88,6 +91,13 @@ bool parseCommandLine(int argc, const char* const* argv, CommandLine* line, std:
                 return false;
             }
             line->packFile = value;
+        } else if (option == "--display") {
+            if (!parseWhole(value, &line->display) || line->display < 0 ||
+                line->display > kMaxDisplayIndex) {
+                *error =
+                    "--display wants a monitor number from 0, such as 1, not \"" + value + "\"";
+                return false;
+            }
         } else {
             SongPosition start{0, 0};
             if (!parseStart(value, &start, error))
@@ -132,6 +142,9 @@ const char* commandLineUsage() {
            "  --no-music         without the music; the show runs on the system timer for 267 s\n"
            "  --start ORDER[:ROW]  begin at that song position (orders 0 to 65, rows from 0):\n"
            "                     the music starts there and the show's clock with it\n"
+           "  --loop             start again from the beginning at the end instead of quitting\n"
+           "  --display N        the monitor to play on (0 = the first); the setup dialog lists\n"
+           "                     its modes\n"
            "  --pack FILE        read the pack from FILE instead of looking for lumenvale.salad\n"
            "                     in the working directory, then beside the program, then in\n"
            "                     the installed data folder\n"
@@ -139,9 +152,19 @@ const char* commandLineUsage() {
            "  --help             this text\n"
            "--opt=value works as --opt value.\n"
            "\n"
-           "Keys: Escape quits, m mutes and unmutes the music.\n"
+           "Keys while the show plays:\n"
+           "  Escape             quit\n"
+           "  m                  mute and unmute the music\n"
+           "  Space              pause and resume (music and picture together)\n"
+           "  Left, Right        one order back, one order forward\n"
+           "  Home               back to the start\n"
+           "  F1, Tab            show and hide the overlay: order:row, scene, frame rate and time\n"
+           "  F11, Alt+Enter     switch between a window and full screen\n"
+           "  F12                save the frame as a PNG (in the pictures folder, else the\n"
+           "                     working directory); standard error says where\n"
            "Exit codes: 0 at the show's end, on Escape, on closing the window or Cancel; 1 when\n"
-           "no graphics device can be created; 2 for a bad command line; 255 (-1) when the pack\n"
+           "no graphics device can be created or no display opens; 2 for a bad command line\n"
+           "(checked before any window opens); 255 (-1) when the pack\n"
            "or an entry is missing or damaged, an effect does not compile, a render target\n"
            "cannot be made, or the sound system fails.\n";
 }

@@ -3,7 +3,8 @@
 //
 // Any of --mode, --windowed, --fullscreen, --no-music and --start skips the dialog; what they
 // do not say takes its default: the desktop's size, full screen, music on, from the start.
-// --pack only names the pack and leaves the dialog in place. --opt=value is --opt value.
+// --pack, --loop and --display only name the pack, the loop and the monitor and leave the
+// dialog in place. --opt=value is --opt value.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,8 @@ using DisplaySize = lv::os::Size;  // pixels
 // The sizes --mode accepts, pixels.
 constexpr int32_t kMinModeSide = 16;
 constexpr int32_t kMaxModeSide = 16384;
+// The monitors --display accepts before the window system is asked how many there are.
+constexpr int32_t kMaxDisplayIndex = 63;
 
 struct CommandLine {
     bool help = false;
@@ -28,6 +31,8 @@ struct CommandLine {
     bool windowed = false;
     bool fullscreen = false;
     bool noMusic = false;
+    bool loop = false;    // start again at the end instead of quitting
+    int32_t display = 0;  // the monitor the show and the dialog use
     std::optional<DisplaySize> mode;
     std::string packFile;  // empty = search
     std::optional<SongPosition> start;

@@ -48,6 +48,21 @@ int main(int argc, char** argv) {
     }
 
     baseDirectory = makeBaseDirectory(lv::os::currentDirectory());
+    // A start row is a command-line value like any other: it is refused before any window
+    // opens, so the pattern data is read from the pack first.
+    if (line.start) {
+        ResourcePack::prefetch();
+        if (!checkStartPosition(*PatternSync::instance(), *line.start, &error))
+            badCommandLine(error);
+    }
+    if (line.display != 0) {
+        const int32_t displays = lv::os::displayCount();
+        if (displays > 0 && line.display >= displays) {
+            badCommandLine("--display " + std::to_string(line.display) +
+                           ": the monitors are 0 to " + std::to_string(displays - 1));
+        }
+        lv::os::useDisplay(line.display);
+    }
     demoSettings = DemoSettings{};
     registerMainWindowClass();
 
@@ -64,7 +79,8 @@ int main(int argc, char** argv) {
 
     // The pack is read and decoded while the window and the device are made.
     ResourcePack::prefetch();
-    lv::os::Window* window = createMainWindow(demoSettings.width, demoSettings.height);
+    lv::os::Window* window =
+        createMainWindow(demoSettings.width, demoSettings.height, demoSettings.fullscreen);
     if (GraphicsDevice::instance()->create(window, demoSettings.width, demoSettings.height,
                                            demoSettings.fullscreen,
                                            demoSettings.refreshRate) != kResultOk) {
@@ -89,8 +105,12 @@ int main(int argc, char** argv) {
     PatternSync::instance();
     player->unmute();
 
-    ShowLoopSource source;
-    runMainLoop(source, loopStart);
+    ShowLoopSource source(window);
+    LoopOptions options;
+    options.loopStart = loopStart;
+    options.loop = line.loop;
+    options.orderStartMs = orderStartTimes(*PatternSync::instance());
+    runMainLoop(source, options);
 
     runShutdown();
     lv::os::unregisterClass(kWindowClassName);

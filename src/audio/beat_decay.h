@@ -12,7 +12,8 @@ class PatternSync;
 
 constexpr int32_t kNeverMs = -1000;  // the last hit of a code that has not occurred yet
 
-// (lastHitMs - now + leadMs) / divisor, never below 0.
+// (lastHitMs - now + leadMs) / divisor, never below 0; 0 for a hit after `now` (one remembered
+// from later in the song, before a jump back).
 float hitDecay(int32_t lastHitMs, uint32_t now, uint32_t leadMs, float divisor);
 
 // "g_radialSweepPosition" and "g_radialSweep" for the last kick and clap (ms of show time).

@@ -81,6 +81,8 @@ void MusicPlayer::load() {
 void MusicPlayer::loadFrom(const void* data, uint32_t size) {
     if (!demoSettings.music)
         return;
+    trackData_ = data;
+    trackSize_ = size;
     lv::sound::StreamInfo info;
     info.length = size;
     info.startMs = startMs;
@@ -110,6 +112,8 @@ void MusicPlayer::toggleMute() {
 int32_t MusicPlayer::position() {
     if (!demoSettings.music)
         return -1;
+    if (paused)
+        return static_cast<int32_t>(heldMs);
     // The one place the sound system is updated: once per rendered frame.
     calls->systemUpdate(system);
     bool playing = false;
@@ -122,10 +126,51 @@ int32_t MusicPlayer::position() {
     return static_cast<int32_t>(positionMs);
 }
 
+void MusicPlayer::setPaused(bool pause) {
+    if (!demoSettings.music || pause == paused || trackData_ == nullptr)
+        return;
+    if (pause) {
+        const int32_t now = position();
+        // A song that has already stopped holds where it stopped.
+        heldMs = now >= 0 ? static_cast<uint32_t>(now) : lastPositionMs;
+        check(calls->soundRelease(sound));
+        sound = 0;
+        channel = 0;
+        paused = true;
+    } else {
+        paused = false;
+        restartAt(heldMs);
+    }
+}
+
+void MusicPlayer::seek(uint32_t ms) {
+    if (!demoSettings.music || trackData_ == nullptr)
+        return;
+    if (paused) {
+        heldMs = ms;
+        return;
+    }
+    restartAt(ms);
+}
+
+void MusicPlayer::restartAt(uint32_t ms) {
+    if (sound != 0)
+        check(calls->soundRelease(sound));
+    sound = 0;
+    channel = 0;
+    startMs = ms;
+    lastPositionMs = ms;
+    loadFrom(trackData_, trackSize_);
+    play();
+    if (muted)
+        calls->channelSetMute(channel, true);
+}
+
 void MusicPlayer::shutdown() {
     if (!demoSettings.music)
         return;
-    check(calls->soundRelease(sound));
+    if (sound != 0)
+        check(calls->soundRelease(sound));
     check(calls->systemClose(system));
     check(calls->systemRelease(system));
 }

@@ -43,8 +43,16 @@ public:
     void play();
     void unmute();
     void toggleMute();
-    // Show time in ms; -1 when music is off; -2 once the song has stopped playing.
+    // Show time in ms; -1 when music is off; -2 once the song has stopped playing. While
+    // paused: the position the pause holds.
     int32_t position();
+    // Pausing holds the position and silences the track; resuming plays on from the held
+    // position. The sound layer has no pause of its own, so a pause lets the channel go and a
+    // resume starts the track again where it was held.
+    void setPaused(bool paused);
+    // Plays on from `ms` of the track (also after the song has stopped, which is how a loop
+    // starts again); while paused it only moves the held position. The mute state carries over.
+    void seek(uint32_t ms);
     void shutdown();
 
     // load() with the track's bytes given directly (tests and tools).
@@ -60,4 +68,13 @@ public:
     bool muted = false;
     uint32_t lastPositionMs = 0;  // ms; answered when the position query reports a lost channel
     uint32_t startMs = 0;         // ms of the track where play() starts it (set before load())
+    bool paused = false;
+    uint32_t heldMs = 0;  // ms; the position while paused
+
+private:
+    // Lets the playing channel and its stream go and plays the track again from `ms`.
+    void restartAt(uint32_t ms);
+
+    const void* trackData_ = nullptr;  // the pack's bytes of the track (loadFrom's)
+    uint32_t trackSize_ = 0;           // bytes
 };

@@ -164,6 +164,26 @@ public:
     virtual ~VertexDeclaration() = default;
 };
 
+// A rectangle of window pixels, rows counted from the top.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Where present() puts a back buffer of sourceWidth x sourceHeight in a window of
+// targetWidth x targetHeight: as large as fits with the back buffer's aspect kept, centred,
+// the rest black (bars above and below, or left and right). A window of the back buffer's own
+// size gets it pixel for pixel.
+PixelRect presentationRect(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight);
+
+// A solid rectangle drawn over the presented picture, window pixels.
+struct OverlayRect {
+    PixelRect rect;
+    uint32_t argb = 0xFFFFFFFFu;  // alpha is ignored: the rectangle is opaque
+};
+
 struct WindowDeviceParams {
     bool fullscreen = false;
     int width = 0;  // full screen: the mode's size; windowed: ignored (client size)
@@ -191,7 +211,13 @@ public:
                            float depth, uint32_t stencil) = 0;
     virtual void beginScene() = 0;
     virtual void endScene() = 0;
+    // Copies the back buffer to the window, scaled by presentationRect to the window's size
+    // at that moment, then draws the present overlay over it and swaps.
     virtual void present() = 0;
+    // Rectangles drawn over every presented picture from now on (empty = none), in window
+    // pixels, so they keep their size whatever the picture's scale. The back buffer never holds
+    // them: readBackBuffer gives the show's frame alone.
+    virtual void setPresentOverlay(std::vector<OverlayRect> rects) = 0;
 
     virtual void setRenderState(RenderState state, uint32_t value) = 0;
     virtual uint32_t renderState(RenderState state) const = 0;

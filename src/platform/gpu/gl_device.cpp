@@ -587,18 +587,41 @@ public:
         shared_->context->drawableSize(&width, &height);
         if (width > 0 && height > 0) {
             const SurfaceDesc desc = back_->desc();
+            const PixelRect to = presentationRect(desc.width, desc.height, width, height);
             LV_GL(glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer_));
             LV_GL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0));
+            // The bars: whatever the window held before (a larger picture, the window system's
+            // own paint) must not show around the picture.
+            if (to.width != width || to.height != height) {
+                LV_GL(glClearColor(0.0f, 0.0f, 0.0f, 1.0f));
+                LV_GL(glClear(GL_COLOR_BUFFER_BIT));
+            }
             // The back buffer holds its top row first; the window's row 0 is its bottom row.
-            const bool sameSize = width == desc.width && height == desc.height;
-            LV_GL(glBlitFramebuffer(0, 0, desc.width, desc.height, 0, height, width, 0,
-                                    GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR));
+            const bool sameSize = to.width == desc.width && to.height == desc.height;
+            const int bottom = height - to.y - to.height;
+            LV_GL(glBlitFramebuffer(0, 0, desc.width, desc.height, to.x, bottom + to.height,
+                                    to.x + to.width, bottom, GL_COLOR_BUFFER_BIT,
+                                    sameSize ? GL_NEAREST : GL_LINEAR));
+            if (!overlay_.empty()) {
+                LV_GL(glEnable(GL_SCISSOR_TEST));
+                for (const OverlayRect& r : overlay_) {
+                    LV_GL(glScissor(r.rect.x, height - r.rect.y - r.rect.height, r.rect.width,
+                                    r.rect.height));
+                    LV_GL(glClearColor(static_cast<float>((r.argb >> 16) & 0xFF) / 255.0f,
+                                       static_cast<float>((r.argb >> 8) & 0xFF) / 255.0f,
+                                       static_cast<float>(r.argb & 0xFF) / 255.0f, 1.0f));
+                    LV_GL(glClear(GL_COLOR_BUFFER_BIT));
+                }
+                LV_GL(glDisable(GL_SCISSOR_TEST));
+            }
             shared_->context->swap();
             LV_GL(glBindFramebuffer(GL_FRAMEBUFFER, shared_->current->framebuffer()));
         } else {
             LV_GL(glFlush());
         }
     }
+
+    void setPresentOverlay(std::vector<OverlayRect> rects) override { overlay_ = std::move(rects); }
 
     // -- render states ------------------------------------------------------------------------
 
@@ -926,6 +949,7 @@ private:
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<GlSurface> back_;
     GLuint backFramebuffer_ = 0;
+    std::vector<OverlayRect> overlay_;  // drawn over each presented picture
     GLuint backColor_ = 0;
     GLuint vertexArray_ = 0;
     GLuint userBuffer_ = 0;

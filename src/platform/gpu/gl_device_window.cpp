@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/gpu/device.h"
 #include "platform/gpu/gl_context.h"
@@ -49,6 +50,25 @@ bool enterFullscreen(SDL_Window* window, const WindowDeviceParams& params, std::
 
 }  // namespace
 
+PixelRect presentationRect(int sourceWidth, int sourceHeight, int targetWidth, int targetHeight) {
+    if (sourceWidth <= 0 || sourceHeight <= 0 || targetWidth <= 0 || targetHeight <= 0) {
+        return PixelRect{0, 0, std::max(0, targetWidth), std::max(0, targetHeight)};
+    }
+    const int64_t sw = sourceWidth;
+    const int64_t sh = sourceHeight;
+    int64_t width = targetWidth;
+    int64_t height = targetHeight;
+    // Products instead of ratios, so that equal aspects compare equal.
+    if (width * sh <= height * sw) {
+        height = (width * sh + sw / 2) / sw;  // the width decides: bars above and below
+    } else {
+        width = (height * sw + sh / 2) / sh;  // the height decides: bars left and right
+    }
+    return PixelRect{static_cast<int>((targetWidth - width) / 2),
+                     static_cast<int>((targetHeight - height) / 2), static_cast<int>(width),
+                     static_cast<int>(height)};
+}
+
 std::unique_ptr<Device> Device::createForWindow(os::Window& window,
                                                 const WindowDeviceParams& params,
                                                 std::string* error) {
@@ -66,10 +86,11 @@ std::unique_ptr<Device> Device::createForWindow(os::Window& window,
     if (!context) {
         return nullptr;
     }
-    // Full screen: the mode's size; windowed: the window's client area in pixels.
+    // The chosen mode's size, full screen or not: a window that opened smaller, or that the
+    // viewer resizes, shows the picture scaled (present). Without a size, the client area's.
     int width = params.width;
     int height = params.height;
-    if (!params.fullscreen || width <= 0 || height <= 0) {
+    if (width <= 0 || height <= 0) {
         context->drawableSize(&width, &height);
     }
     return gl::makeDevice(std::move(context), width, height, error);

@@ -1,5 +1,7 @@
 #include "platform/os/system.h"
 
+#include "platform/os/quiet_stderr.h"
+
 #include <SDL.h>
 
 #include <atomic>
@@ -8,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -29,8 +33,16 @@ bool displayReachable() {
         return false;
     }
     // A display variable can name a server that is gone; only a working video init counts.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return false;
+    // The same choice of driver as the windows' (window.h): X where a Wayland session has it.
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if ((chosen == nullptr || chosen[0] == '\0') && x11 != nullptr && x11[0] != '\0') {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+    {
+        const QuietStandardError quiet;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            return false;
+        }
     }
     // SDL's offscreen fallback is no display anybody could see or dismiss a box on.
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -97,6 +109,63 @@ std::string executableDirectory() {
         return std::string();
     }
     return exe.parent_path().string();
+}
+
+std::string picturesDirectoryFrom(const std::string& userDirs, const std::string& home) {
+    std::istringstream lines(userDirs);
+    std::string found;
+    for (std::string line; std::getline(lines, line);) {
+        const std::string key = "XDG_PICTURES_DIR=";
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, key.size(), key) != 0) {
+            continue;
+        }
+        std::string value = line.substr(start + key.size());
+        while (!value.empty() &&
+               (value.back() == ' ' || value.back() == '\t' || value.back() == '\r')) {
+            value.pop_back();
+        }
+        if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
+            continue;
+        }
+        value = value.substr(1, value.size() - 2);
+        if (value.rfind("$HOME", 0) == 0) {
+            value = home + value.substr(5);
+        } else if (value.empty() || value.front() != '/') {
+            continue;  // only absolute paths and $HOME/... are valid there
+        }
+        found = value;  // a later line overrides an earlier one, as in a shell
+    }
+    return found;
+}
+
+std::string picturesDirectory() {
+    const char* homeVariable = std::getenv("HOME");
+    const std::string home = homeVariable != nullptr ? homeVariable : "";
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    std::string folder = config != nullptr && config[0] == '/' ? std::string(config) : "";
+    if (folder.empty()) {
+        if (home.empty()) {
+            return std::string();
+        }
+        folder = home + "/.config";
+    }
+    std::ifstream file(folder + "/user-dirs.dirs");
+    if (!file) {
+        return std::string();
+    }
+    std::stringstream text;
+    text << file.rdbuf();
+    std::string pictures = picturesDirectoryFrom(text.str(), home);
+    while (pictures.size() > 1 && pictures.back() == '/') {
+        pictures.pop_back();
+    }
+    std::error_code error;
+    // A folder set to the home folder itself means "no such folder" to the XDG tools.
+    if (pictures.empty() || pictures == home || !std::filesystem::is_directory(pictures, error)) {
+        return std::string();
+    }
+    return pictures;
 }
 
 }  // namespace lv::os

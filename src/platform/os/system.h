@@ -33,4 +33,11 @@ std::string currentDirectory();
 // separator; empty when the system does not say.
 std::string executableDirectory();
 
+// The viewer's pictures folder: XDG_PICTURES_DIR of user-dirs.dirs (in $XDG_CONFIG_HOME, else
+// ~/.config); empty when it is not set, is the home folder itself, or is not an existing folder.
+std::string picturesDirectory();
+// XDG_PICTURES_DIR as the text of a user-dirs.dirs file sets it ("$HOME/..." or an absolute
+// path, in double quotes), with $HOME replaced by `home`; empty when the text does not set it.
+std::string picturesDirectoryFrom(const std::string& userDirs, const std::string& home);
+
 }  // namespace lv::os

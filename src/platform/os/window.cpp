@@ -1,5 +1,6 @@
 #include "platform/os/window.h"
 
+#include "platform/os/quiet_stderr.h"
 #include "platform/os/sdl_keys.h"
 #include "platform/os/x11_errors.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -36,6 +38,7 @@ struct State {
     bool quitPosted = false;
     int quitCode = 0;
     int cursorCount = 0;
+    int display = 0;              // the monitor of modes, sizes and new windows
     Window* lastShown = nullptr;  // where keys go when the window system names no window
     // Native windows of destroyed windows, hidden and released at quit(). A GL context made
     // on a window lives only as long as that window: SDL unbinds it when the window goes, and
@@ -160,7 +163,9 @@ void translateEvent(const SDL_Event& event) {
                 return;
             }
             // lParam bit 30: the key was already down (a repeat), as the show's design reads it.
-            const int64_t lParam = 1 | (event.key.repeat != 0 ? (int64_t{1} << 30) : 0);
+            // Bit 29: Alt is held, as the show's design reads it (Alt+Enter).
+            const int64_t alt = (event.key.keysym.mod & KMOD_ALT) != 0 ? int64_t{1} << 29 : 0;
+            const int64_t lParam = 1 | alt | (event.key.repeat != 0 ? (int64_t{1} << 30) : 0);
             state().queue.push_back(
                 {window, event.type == SDL_KEYDOWN ? MsgKeyDown : MsgKeyUp, vk, lParam});
             return;
@@ -198,15 +203,41 @@ void pumpEvents() {
 
 }  // namespace
 
+namespace {
+
+bool environmentHas(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
 bool initVideo() {
     if (SDL_WasInit(SDL_INIT_VIDEO) != 0) {
         return true;
     }
+    // A display that did not open once does not open on a later call either; asking again
+    // would only repeat the reason.
+    static bool unavailable = false;
+    if (unavailable) {
+        return false;
+    }
     // Ctrl+C and SIGTERM keep their default meaning; the show has no quit-on-signal path.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // A Wayland session that also runs an X server: X is the path the show is made and tested
+    // on. Whoever sets SDL_VIDEODRIVER chooses for themselves.
+    if (!environmentHas("SDL_VIDEODRIVER") && environmentHas("DISPLAY")) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+    int started = 0;
+    {
+        const QuietStandardError quiet;
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (started != 0) {
         std::fprintf(stderr, "video: %s\n", SDL_GetError());
+        unavailable = true;
         return false;
     }
     // SDL falls back to its offscreen driver where no display server answers. Nobody could
@@ -217,6 +248,7 @@ bool initVideo() {
         std::fprintf(stderr, "video: no display (driver %s)\n",
                      driver != nullptr ? driver : "none");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        unavailable = true;
         return false;
     }
     if (std::strcmp(driver, "x11") == 0) {
@@ -286,8 +318,12 @@ Window* createWindow(const std::string& className, const std::string& title, uin
     if ((style & StyleCaption) != StyleCaption) {
         flags |= SDL_WINDOW_BORDERLESS;
     }
-    SDL_Window* sdl = SDL_CreateWindow(title.c_str(), x - frame.left, y - frame.top, clientWidth,
-                                       clientHeight, flags);
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(state().display, &bounds) != 0) {
+        bounds = SDL_Rect{};
+    }
+    SDL_Window* sdl = SDL_CreateWindow(title.c_str(), bounds.x + x - frame.left,
+                                       bounds.y + y - frame.top, clientWidth, clientHeight, flags);
     if (sdl == nullptr) {
         std::fprintf(stderr, "window: %s\n", SDL_GetError());
         return nullptr;
@@ -356,6 +392,27 @@ void updateWindow(Window* window) {
     }
 }
 
+void setWindowResizable(Window* window, bool resizable) {
+    if (isWindow(window)) {
+        SDL_SetWindowResizable(window->sdl, resizable ? SDL_TRUE : SDL_FALSE);
+    }
+}
+
+bool isFullscreen(const Window* window) {
+    return isWindow(window) && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool toggleFullscreen(Window* window) {
+    if (!isWindow(window)) {
+        return false;
+    }
+    const bool full = isFullscreen(window);
+    if (SDL_SetWindowFullscreen(window->sdl, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        std::fprintf(stderr, "window: %s\n", SDL_GetError());
+    }
+    return isFullscreen(window);
+}
+
 int showCursor(bool show) {
     State& s = state();
     s.cursorCount += show ? 1 : -1;
@@ -422,7 +479,7 @@ bool enumDisplayMode(int index, DisplayMode& mode) {
         return false;
     }
     SDL_DisplayMode sdl{};
-    if (SDL_GetDisplayMode(0, index, &sdl) != 0) {
+    if (SDL_GetDisplayMode(state().display, index, &sdl) != 0) {
         return false;
     }
     mode.width = sdl.w;
@@ -439,10 +496,37 @@ Size desktopSize() {
         return Size{};
     }
     SDL_DisplayMode sdl{};
-    if (SDL_GetDesktopDisplayMode(0, &sdl) != 0) {
+    if (SDL_GetDesktopDisplayMode(state().display, &sdl) != 0) {
         return Size{};
     }
     return Size{sdl.w, sdl.h};
+}
+
+Rect usableDesktopArea() {
+    if (!initVideo()) {
+        return Rect{};
+    }
+    SDL_Rect area{};
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayUsableBounds(state().display, &area) != 0 ||
+        SDL_GetDisplayBounds(state().display, &bounds) != 0) {
+        return Rect{};
+    }
+    // Relative to the monitor, like window positions.
+    area.x -= bounds.x;
+    area.y -= bounds.y;
+    return Rect{area.x, area.y, area.x + area.w, area.y + area.h};
+}
+
+int32_t displayCount() {
+    if (!initVideo()) {
+        return 0;
+    }
+    return std::max(0, SDL_GetNumVideoDisplays());
+}
+
+void useDisplay(int32_t index) {
+    state().display = std::max(0, index);
 }
 
 }  // namespace lv::os

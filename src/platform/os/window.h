@@ -135,6 +135,13 @@ std::string windowTitle(const Window* window);
 
 void showWindow(Window* window);
 void updateWindow(Window* window);
+// Lets the viewer (and the window manager) resize the window; its picture scales with it.
+void setWindowResizable(Window* window, bool resizable);
+// Switches between the window and desktop full screen (the desktop's own mode, so no mode
+// change); true when the window is full screen afterwards.
+bool toggleFullscreen(Window* window);
+bool isFullscreen(const Window* window);
+
 // Win32-style display counter: the cursor shows while the count is >= 0. Returns the new count.
 int showCursor(bool show);
 
@@ -152,13 +159,28 @@ void postMessage(Window* window, uint32_t message, uint64_t wParam, int64_t lPar
 void postQuitMessage(int exitCode);
 intptr_t defaultWindowProc(Window* window, uint32_t message, uint64_t wParam, int64_t lParam);
 
+// How many monitors the window system has; 0 without a display.
+int32_t displayCount();
+// Makes monitor `index` the one the calls below and new windows use (0, the primary, until
+// then). Window positions stay relative to that monitor's top-left corner.
+void useDisplay(int32_t index);
+
 // Mode `index` of the primary display; false past the last mode or without a display.
 bool enumDisplayMode(int index, DisplayMode& mode);
 // The primary display's desktop size; (0, 0) without a display.
 Size desktopSize();
+// The part of the primary display windows may use (without panels and docks), in desktop
+// pixels; empty (0 x 0) without a display.
+Rect usableDesktopArea();
 
-// Starts the video subsystem if it is not running; false (with the reason on standard error)
-// where there is no display.
+// Starts the video subsystem if it is not running; false where there is no display, with the
+// reason on standard error the first time only. The libraries' own complaints on the way
+// (a missing XDG_RUNTIME_DIR, a Wayland display that does not answer) are kept off standard
+// error unless LUMENVALE_VERBOSE is set in the environment.
+//
+// Where a Wayland session also offers X (DISPLAY is set) and nobody chose a driver with
+// SDL_VIDEODRIVER, the show goes through X: the windows, full screen and GL context behave
+// there as everywhere else.
 bool initVideo();
 // Destroys the windows that remain (without messages). The display connection itself closes
 // with the process.

@@ -3,12 +3,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "../support/xvfb.h"
 
@@ -70,13 +72,72 @@ TEST(ShowCommandLine, RefusalsAreOneLineAndExitTwo) {
 TEST(ShowCommandLine, HelpAndVersionPrintAndExitZero) {
     const Ran help = runShow("--help", "");
     EXPECT_EQ(help.code, 0);
-    for (const char* option : {"--mode WxH", "--windowed", "--fullscreen", "--no-music",
-                               "--start ORDER[:ROW]", "--pack FILE", "--version", "Exit codes"}) {
+    for (const char* option :
+         {"--mode WxH", "--windowed", "--fullscreen", "--no-music", "--start ORDER[:ROW]",
+          "--pack FILE", "--loop", "--display N", "--version", "Exit codes", "Escape", "Space",
+          "Left, Right", "Home", "F1, Tab", "F11, Alt+Enter", "F12"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const Ran version = runShow("--version", "");
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out.rfind("lumenvale ", 0), 0u) << version.out;
+}
+
+// A start row the order's pattern does not have is a bad command line like any other: refused
+// in one line with 2, before the setup dialog or the window, with or without a display. While
+// it runs, nothing of the show's may appear on the display.
+TEST(ShowCommandLine, AStartRowTheOrderLacksIsRefusedBeforeAnyWindow) {
+    if (!lv::e2e::haveCommand("Xvfb") || !lv::e2e::haveCommand("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed";
+    lv::e2e::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.start(1280, 720));
+    for (const char* args : {"--start 40:200", "--windowed --start 40:200", "--start=0:300"}) {
+        for (const bool display : {false, true}) {
+            SCOPED_TRACE(std::string(args) + (display ? " with a display" : " without one"));
+            std::atomic<bool> done{false};
+            std::atomic<int> windowsSeen{0};
+            std::thread watch([&] {
+                while (!done) {
+                    if (!xvfb.xdotool("search --onlyvisible --name 'Lumenvale|quorvell'").empty())
+                        ++windowsSeen;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            });
+            const Ran ran = runShow(args, display ? xvfb.display() : "");
+            done = true;
+            watch.join();
+            EXPECT_EQ(ran.code, 2);
+            EXPECT_EQ(lineCount(ran.err), 1) << ran.err;
+            EXPECT_NE(ran.err.find("which has rows 0 to"), std::string::npos) << ran.err;
+            EXPECT_EQ(ran.out, "");
+            EXPECT_EQ(windowsSeen.load(), 0);
+        }
+    }
+}
+
+// A monitor the display does not have: refused before any window.
+TEST(ShowCommandLine, AMonitorTheDisplayLacksIsRefused) {
+    if (!lv::e2e::haveCommand("Xvfb"))
+        GTEST_SKIP() << "Xvfb is not installed";
+    lv::e2e::Xvfb xvfb;
+    ASSERT_TRUE(xvfb.start(640, 480));
+    const Ran ran = runShow("--windowed --display 5", xvfb.display());
+    EXPECT_EQ(ran.code, 2);
+    EXPECT_EQ(lineCount(ran.err), 1) << ran.err;
+    EXPECT_NE(ran.err.find("the monitors are 0 to 0"), std::string::npos) << ran.err;
+}
+
+// Without a display the reason is said once, and the libraries' own lines stay away.
+TEST(ShowCommandLine, NoDisplayIsSaidOnceWithoutTheLibrariesNoise) {
+    const Ran ran = runShow("--windowed --mode 320x180", "");
+    EXPECT_EQ(ran.code, 1);
+    size_t videoLines = 0;
+    for (size_t at = ran.err.find("video: "); at != std::string::npos;
+         at = ran.err.find("video: ", at + 1))
+        ++videoLines;
+    EXPECT_EQ(videoLines, 1u) << ran.err;
+    EXPECT_EQ(ran.err.find("XDG_RUNTIME_DIR"), std::string::npos) << ran.err;
+    EXPECT_LE(lineCount(ran.err), 2) << ran.err;  // the reason and the show's own box text
 }
 
 // Order 65 is the song's last: started there, the show skips the dialog, finds the pack beside

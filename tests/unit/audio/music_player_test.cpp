@@ -122,7 +122,12 @@ struct PlayerLoop : LoopSource {
         return position;
     }
     uint32_t now() override { return clockMs; }
-    void renderFrame(uint32_t t) override {
+    void pauseMusic(bool paused) override { player.setPaused(paused); }
+    void seekMusic(uint32_t ms) override { player.seek(ms); }
+    void saveFrame() override {}
+    void toggleFullscreen() override {}
+    void idle() override {}
+    void renderFrame(uint32_t t, const FrameStats*) override {
         frames.push_back(t);
         if (onFrame)
             onFrame(t);
@@ -152,7 +157,7 @@ TEST_F(MusicPlayerTest, MusicOffMakesNoSoundCallAndRunsOnTheTimer) {
     EXPECT_EQ(player.position(), -1);
 
     PlayerLoop loop(player);
-    runMainLoop(loop, 0);
+    runMainLoop(loop, LoopOptions{});
     // The timer's clock: frames at 0, 1000, ... up to the first past 267000 ms.
     ASSERT_FALSE(loop.frames.empty());
     EXPECT_EQ(loop.frames.front(), 0u);
@@ -193,7 +198,7 @@ TEST_F(MusicPlayerTest, MusicOnClockMuteAndTheEndOfTheSong) {
             player.toggleMute();
     };
     const auto start = std::chrono::steady_clock::now();
-    runMainLoop(loop, 0);
+    runMainLoop(loop, LoopOptions{});
     const auto ranMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::chrono::steady_clock::now() - start)
                            .count();
@@ -218,6 +223,47 @@ TEST_F(MusicPlayerTest, MusicOnClockMuteAndTheEndOfTheSong) {
     g_log.clear();
     player.shutdown();
     EXPECT_EQ(g_log, (std::vector<std::string>{"soundRelease", "systemClose", "systemRelease"}));
+}
+
+// Pause holds the position while time goes by, resume plays on from it; a seek moves it, also
+// once the song has ended; the mute state outlives the restarts.
+TEST_F(MusicPlayerTest, PauseResumeAndSeek) {
+    const lv::test::OggClip clip = lv::test::makeOggClip(1.5);
+    ASSERT_EQ(clip.error, "");
+    MusicPlayer player;
+    player.loadFrom(clip.ogg.data(), static_cast<uint32_t>(clip.ogg.size()));
+    player.play();
+    const auto waitUntil = [&](auto done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    waitUntil([&] { return player.position() >= 200; });
+    player.setPaused(true);
+    const int32_t held = player.position();
+    EXPECT_GE(held, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(player.position(), held);
+    // A seek while paused only moves the held position.
+    player.seek(100);
+    EXPECT_EQ(player.position(), 100);
+    player.toggleMute();
+    player.setPaused(false);
+    EXPECT_EQ(g_log.back(), "channelSetMute(true)");  // the new channel is muted too
+    EXPECT_GE(player.position(), 100);
+    EXPECT_LT(player.position(), 100 + 250);
+    waitUntil([&] { return player.position() >= 300; });
+    EXPECT_GE(player.position(), 300);
+
+    // Past the end the player says so; a seek plays again from there.
+    player.seek(1400);
+    waitUntil([&] { return player.position() == -2; });
+    EXPECT_EQ(player.position(), -2);
+    player.seek(0);
+    const int32_t again = player.position();
+    EXPECT_GE(again, 0);
+    EXPECT_LT(again, 250);
+    player.shutdown();
 }
 
 TEST_F(MusicPlayerTest, DataThatIsNotOggPrintsTheErrorAndExits) {

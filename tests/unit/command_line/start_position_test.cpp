@@ -20,7 +20,12 @@ struct Loop : LoopSource {
     void dispatch(const lv::os::QueuedMessage&) override {}
     int32_t musicPosition() override { return player.position(); }
     uint32_t now() override { return clockMs; }
-    void renderFrame(uint32_t t) override {
+    void pauseMusic(bool) override {}
+    void seekMusic(uint32_t) override {}
+    void saveFrame() override {}
+    void toggleFullscreen() override {}
+    void idle() override {}
+    void renderFrame(uint32_t t, const FrameStats*) override {
         frames.push_back(t);
         clockMs += 1000;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -42,7 +47,7 @@ TEST(StartPosition, TheMusicPlaysFromThereAndTheShowEndsWithTheTrack) {
         player.play();
         Loop loop(player);
         const auto start = std::chrono::steady_clock::now();
-        runMainLoop(loop, 0);
+        runMainLoop(loop, LoopOptions{});
         const double ranMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
@@ -73,7 +78,9 @@ TEST(StartPosition, WithMusicOffTheTimersClockStartsThereAndStillEndsAfter267s) 
         MusicPlayer player;
         Loop loop(player);
         // What the show's entry does: the loop's beginning moved back by the start time.
-        runMainLoop(loop, loop.clockMs - c.startMs);
+        LoopOptions options;
+        options.loopStart = loop.clockMs - c.startMs;
+        runMainLoop(loop, options);
         ASSERT_FALSE(loop.frames.empty());
         EXPECT_EQ(loop.frames.front(), c.firstFrame);
         EXPECT_EQ(loop.frames.back(), c.lastFrame);

@@ -70,6 +70,7 @@ struct Device : lv::gpu::Device {
     void beginScene() override {}
     void endScene() override {}
     void present() override {}
+    void setPresentOverlay(std::vector<lv::gpu::OverlayRect>) override {}
     void setRenderState(lv::gpu::RenderState, uint32_t) override {}
     uint32_t renderState(lv::gpu::RenderState) const override { return 0; }
     lv::gpu::Surface* backBuffer() override { return &back; }
