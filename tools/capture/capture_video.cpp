@@ -5,11 +5,13 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,10 @@ constexpr int kChildProgressFd = 3;
 // Memory one job takes besides its frame-sized buffers, and per pixel of the picture.
 constexpr uint64_t kJobBaseBytes = 400ull << 20;
 constexpr uint64_t kJobBytesPerPixel = 160;
+// A file system with less room than this is full: ffmpeg's next buffered write fails there.
+constexpr uint64_t kFullBelowBytes = 64u << 10;
+// How often an encoding run looks at the room left for its video.
+constexpr uint64_t kDiskCheckFrames = 8;
 
 // The video and sound codecs, the same for a whole run, a segment and a join.
 const std::vector<std::string> kVideoCodec = {"-c:v", "libx264", "-preset",  "veryfast",
@@ -43,7 +49,9 @@ const std::vector<std::string> kVideoCodec = {"-c:v", "libx264", "-preset",  "ve
 const std::vector<std::string> kSoundCodec = {"-c:a", "aac", "-b:a", "192k"};
 
 void say(const std::string& line) {
-    std::fprintf(stderr, "lumenvale-capture: %s\n", line.c_str());
+    // A job's line breaks into the progress line its parent run keeps on the terminal.
+    const bool job = std::getenv(kProgressFdVariable) != nullptr;
+    std::fprintf(stderr, "%slumenvale-capture: %s\n", job ? "\n" : "", line.c_str());
 }
 
 const char* signalName(int signal) {
@@ -186,7 +194,34 @@ bool makeDirectories(const fs::path& dir, std::string* error) {
     return !ec;
 }
 
-bool renameInto(const std::string& from, const std::string& to, std::string* error) {
+// Whether the file system holding `path` has no room left (a write there is failing now).
+bool fileSystemFull(const std::string& path) {
+    struct statvfs fs {};
+    const std::string dir = fs::path(path).parent_path().empty()
+                                ? std::string(".")
+                                : fs::path(path).parent_path().string();
+    return statvfs(dir.c_str(), &fs) == 0 &&
+           static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize < kFullBelowBytes;
+}
+
+// Moves a finished video from `from` into place at `to`, once it is known to play for about
+// `seconds` (0: any length): ffmpeg can end with 0 after writes that failed.
+bool completeInto(const std::string& from, const std::string& to, double seconds,
+                  std::string* error) {
+    if (commandOnPath("ffprobe")) {
+        double length = 0.0;
+        std::string why;
+        if (!mediaDuration(from, &length, &why) ||
+            (seconds > 0.0 && std::abs(length - seconds) > 0.1 + 0.02 * seconds)) {
+            if (fileSystemFull(from))
+                why = systemReason(ENOSPC);
+            else if (why.empty())
+                why = "the finished file plays " + std::to_string(length) + " s, not " +
+                      std::to_string(seconds) + " s";
+            *error = "cannot write " + to + ": " + why;
+            return false;
+        }
+    }
     if (std::rename(from.c_str(), to.c_str()) == 0)
         return true;
     *error = "cannot write " + to + ": " + systemReason(errno);
@@ -299,8 +334,12 @@ int renderVideo(const CaptureOptions& options, const VideoSpan& v) {
         const uint64_t n = v.part.first + done;
         std::vector<uint8_t> pixels = capture.frame(frameTime(n, v.fps));
         if (encode) {
-            if (!ffmpeg.write(pixels.data(), pixels.size())) {
+            // ffmpeg can go on after its writes fail; a full disk stops the capture here.
+            if (!ffmpeg.write(pixels.data(), pixels.size()) ||
+                (done % kDiskCheckFrames == 0 && fileSystemFull(picturePath))) {
                 failed = true;
+                if (fileSystemFull(picturePath))
+                    error = options.outFile + ": " + systemReason(ENOSPC);
                 break;
             }
         } else {
@@ -352,6 +391,9 @@ int renderVideo(const CaptureOptions& options, const VideoSpan& v) {
     }
 
     if (failed || done == 0) {
+        std::string reason;
+        if (failed && error.empty() && !ffmpeg.finish(&reason))
+            error = options.outFile + ": " + reason;  // ffmpeg ended: it said why
         ffmpeg.kill();
         if (failed) {
             say("cannot write " + (error.empty() ? options.outFile : error) + "; nothing written");
@@ -386,8 +428,8 @@ int renderVideo(const CaptureOptions& options, const VideoSpan& v) {
         }
         picturePath = muxPath;
     }
-    if (!renameInto(picturePath, options.outFile, &error)) {
-        say(error);
+    if (!completeInto(picturePath, options.outFile, double(done) / v.fps, &error)) {
+        say(error + "; nothing written");
         return 1;
     }
     leftovers.keep(picturePath);
@@ -523,7 +565,7 @@ std::string concatList(const std::vector<std::string>& files) {
 // Joins `parts` in order into out, the picture copied; the sound from `wavPath`, or from the
 // parts themselves when it is empty (and they have any).
 bool concatenate(const std::vector<std::string>& parts, const std::string& wavPath, bool sound,
-                 const std::string& out, Leftovers* leftovers, std::string* error) {
+                 const std::string& out, double seconds, Leftovers* leftovers, std::string* error) {
     const std::string listPath = (fs::path(temporaryFolderSaid()) /
                                   ("lumenvale-capture-" + std::to_string(getpid()) + ".ffconcat"))
                                      .string();
@@ -551,7 +593,7 @@ bool concatenate(const std::vector<std::string>& parts, const std::string& wavPa
         *error = "cannot write " + out + ": " + reason;
         return false;
     }
-    if (!renameInto(partial, out, error))
+    if (!completeInto(partial, out, seconds, error))
         return false;
     leftovers->keep(partial);
     return true;
@@ -576,7 +618,10 @@ int renderWithJobs(const CaptureOptions& options, const VideoSpan& v, int count)
     bool framesDirExisted = false;
     if (encode) {
         // The parts lie beside the output: as large as it, on the disk meant to hold it.
-        const std::string partsDir = partialName(out, "-parts");
+        const std::string partsDir =
+            (out.parent_path() /
+             ("." + out.stem().string() + ".lumenvale-" + std::to_string(getpid()) + "-parts"))
+                .string();
         leftovers.add(partsDir);
         if (!makeDirectories(partsDir, &error)) {
             say(error);
@@ -687,7 +732,8 @@ int renderWithJobs(const CaptureOptions& options, const VideoSpan& v, int count)
         }
         return 1;
     }
-    if (encode && !concatenate(parts, wavPath, sound, options.outFile, &leftovers, &error)) {
+    if (encode && !concatenate(parts, wavPath, sound, options.outFile,
+                               double(v.whole.count) / v.fps, &leftovers, &error)) {
         say(error + "; nothing written");
         return 1;
     }
@@ -760,7 +806,7 @@ int joinSegments(const CaptureOptions& options) {
         return 1;
     }
     Leftovers leftovers;
-    if (!concatenate(options.joinInputs, "", true, options.outFile, &leftovers, &error)) {
+    if (!concatenate(options.joinInputs, "", true, options.outFile, 0.0, &leftovers, &error)) {
         say(error + "; nothing written");
         return 1;
     }

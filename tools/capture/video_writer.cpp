@@ -75,7 +75,8 @@ FfmpegPipe::~FfmpegPipe() {
         kill();
 }
 
-bool FfmpegPipe::start(const std::vector<std::string>& arguments, std::string* error, bool feed) {
+bool FfmpegPipe::start(const std::vector<std::string>& arguments, std::string* error, bool feed,
+                       const char* program) {
     int input[2] = {-1, -1}, messages[2] = {-1, -1};
     if ((feed && pipe2(input, O_CLOEXEC) != 0) || pipe2(messages, O_CLOEXEC) != 0) {
         *error = std::string("pipe: ") + std::strerror(errno);
@@ -85,7 +86,7 @@ bool FfmpegPipe::start(const std::vector<std::string>& arguments, std::string* e
         return false;
     }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("ffmpeg"));
+    argv.push_back(const_cast<char*>(program));
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const pid_t parent = getpid();
@@ -115,8 +116,9 @@ bool FfmpegPipe::start(const std::vector<std::string>& arguments, std::string* e
             if (null >= 0)
                 dup2(null, STDIN_FILENO);
         }
+        dup2(messages[1], STDOUT_FILENO);
         dup2(messages[1], STDERR_FILENO);
-        execvp("ffmpeg", argv.data());
+        execvp(program, argv.data());
         _exit(127);
     }
     if (feed) {
@@ -232,7 +234,27 @@ std::string ffmpegReason(const std::string& messages) {
             if (close != std::string::npos)
                 line.erase(0, close + 2);
         }
+        // The system's own reason wins over ffmpeg's words around it.
+        if (line.find(std::strerror(ENOSPC)) != std::string::npos)
+            return std::strerror(ENOSPC);
         best = line;
     }
     return best;
+}
+
+bool mediaDuration(const std::string& path, double* seconds, std::string* error) {
+    FfmpegPipe probe;
+    if (!probe.start(
+            {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", "file:" + path},
+            error, false, "ffprobe"))
+        return false;
+    if (!probe.finish(error))
+        return false;
+    char* end = nullptr;
+    *seconds = std::strtod(probe.messages().c_str(), &end);
+    if (end == probe.messages().c_str() || *seconds <= 0.0) {
+        *error = "the file holds no playable stream";
+        return false;
+    }
+    return true;
 }

@@ -23,8 +23,10 @@ public:
     FfmpegPipe(const FfmpegPipe&) = delete;
     FfmpegPipe& operator=(const FfmpegPipe&) = delete;
 
-    // `feed`: whether frames go to its standard input (else it reads /dev/null).
-    bool start(const std::vector<std::string>& arguments, std::string* error, bool feed = true);
+    // `feed`: whether frames go to its standard input (else it reads /dev/null). `program` is
+    // ffmpeg, or another of its tools.
+    bool start(const std::vector<std::string>& arguments, std::string* error, bool feed = true,
+               const char* program = "ffmpeg");
     // False when ffmpeg is gone.
     bool write(const void* data, size_t size);
     // Closes the pipe and waits; true when ffmpeg exited with 0, else its reason in `error`.
@@ -32,6 +34,8 @@ public:
     // Ends ffmpeg at once (the file it wrote is then unusable) and waits for it.
     void kill();
     int pid() const { return pid_; }
+    // What it wrote on standard output and standard error (the last 16 KiB).
+    const std::string& messages() const { return messages_; }
 
 private:
     void collectMessages();
@@ -47,3 +51,8 @@ bool runFfmpeg(const std::vector<std::string>& arguments, std::string* error);
 // The line of ffmpeg's standard error that says what went wrong (the last that is not its
 // closing "Conversion failed!"), without its "[muxer @ 0x...]" prefix.
 std::string ffmpegReason(const std::string& messages);
+
+// The length of the media file at `path` as ffprobe reads it; false when it reads none (a file
+// cut short has no index, so it has no length either). ffmpeg can end with 0 after a write that
+// failed, so a finished file is read back before it counts as written.
+bool mediaDuration(const std::string& path, double* seconds, std::string* error);
