@@ -20,7 +20,9 @@ const char* captureUsage() {
     return "usage: lumenvale-capture [--size WxH] [--fps N] --at MS[,MS...] --out-dir DIR\n"
            "       lumenvale-capture [--size WxH] --fps N [--from MS] [--to MS] [--png-frames]\n"
            "                         --out FILE\n"
+           "                         [--jobs N | --segment K/N] [--no-sound]\n"
            "       lumenvale-capture [--size WxH] [--fps N] --sheet FILE\n"
+           "       lumenvale-capture --join OUT SEGMENT...\n"
            "\n"
            "Renders the show offscreen from lumenvale.salad, looked for in the working\n"
            "directory, then beside this program, then in the installed data folder.\n"
@@ -35,10 +37,19 @@ const char* captureUsage() {
            "                the ffmpeg command is installed, else a numbered PNG sequence and a\n"
            "                WAV of the same span beside FILE\n"
            "  --png-frames  the PNG sequence and the WAV even when ffmpeg is installed\n"
+           "  --jobs N      render the video as N consecutive spans in parallel processes and\n"
+           "                join them (default: one a core, as many as memory allows); every\n"
+           "                frame is the one a single process gives\n"
+           "  --segment K/N render only the K-th of N equal spans of the video (K from 1), to be\n"
+           "                joined with --join: the same frames as --jobs N renders there\n"
+           "  --no-sound    the picture alone: no sound track, no WAV\n"
+           "  --join OUT SEGMENT...\n"
+           "                join segment videos in order into OUT, the picture copied as it is\n"
            "  --sheet FILE  a storyboard as one PNG: a frame from the middle of every order of\n"
            "                the song (on the --fps grid), 11 tiles a row, each captioned with the\n"
            "                order, the scene (grey: not built yet; - for none) and the show time\n"
-           "  --help        this text\n";
+           "  --help        this text\n"
+           "  --version     the version\n";
 }
 
 bool videoContainerKnown(const std::string& path) {
@@ -58,20 +69,48 @@ bool videoContainerKnown(const std::string& path) {
 bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* options,
                          std::string* error) {
     bool haveFrom = false, haveTo = false, haveSize = false;
-    static const char* const kValued[] = {"--size", "--at", "--out-dir", "--fps",
-                                          "--from", "--to", "--out",     "--sheet"};
+    static const char* const kValued[] = {"--size", "--at",  "--out-dir", "--fps",  "--from",
+                                          "--to",   "--out", "--sheet",   "--jobs", "--segment"};
+    bool haveJobs = false;
     for (int i = 1; i < argc; ++i) {
         // --opt=value is --opt value.
         lv::cli::Word word = lv::cli::splitWord(argv[i]);
         const std::string& arg = word.name;
-        if (arg == "--help" || arg == "-h" || arg == "--png-frames") {
+        if (arg == "--help" || arg == "-h" || arg == "--png-frames" || arg == "--no-sound" ||
+            arg == "--version") {
             if (!lv::cli::refuseValue(word, error))
                 return false;
             if (arg == "--png-frames") {
                 options->pngFrames = true;
                 continue;
             }
-            options->help = true;
+            if (arg == "--no-sound") {
+                options->noSound = true;
+                continue;
+            }
+            (arg == "--version" ? options->version : options->help) = true;
+            return true;
+        }
+        if (arg == "--join") {
+            // The output, then every remaining word is a segment.
+            if (i + 2 >= argc) {
+                *error = "--join wants the output file and at least one segment";
+                return false;
+            }
+            if (!word.value.empty()) {
+                *error = "--join takes its files as separate words";
+                return false;
+            }
+            options->outFile = argv[i + 1];
+            for (int k = i + 2; k < argc; ++k) options->joinInputs.push_back(argv[k]);
+            if (i != 1) {
+                *error = "--join takes no other options";
+                return false;
+            }
+            if (!videoContainerKnown(options->outFile)) {
+                *error = "--join writes a .mp4, .mkv, .mov or .m4v file, not " + options->outFile;
+                return false;
+            }
             return true;
         }
         bool known = false;
@@ -127,6 +166,22 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
             haveTo = true;
         } else if (arg == "--out") {
             options->outFile = value;
+        } else if (arg == "--jobs") {
+            if (!parseWhole(value, &options->jobs) || options->jobs < 1 || options->jobs > 256) {
+                *error = "--jobs wants a whole number from 1 to 256, not " + value;
+                return false;
+            }
+            haveJobs = true;
+        } else if (arg == "--segment") {
+            const size_t slash = value.find('/');
+            int k = 0, n = 0;
+            if (slash == std::string::npos || !parseWhole(value.substr(0, slash), &k) ||
+                !parseWhole(value.substr(slash + 1), &n) || n < 1 || n > 10000 || k < 1 || k > n) {
+                *error = "--segment wants K/N with 1 <= K <= N <= 10000, not " + value;
+                return false;
+            }
+            options->segmentIndex = k;
+            options->segmentCount = n;
         } else if (arg == "--sheet") {
             if (value.empty()) {
                 *error = "--sheet wants a file name";
@@ -171,6 +226,14 @@ bool parseCaptureOptions(int argc, const char* const* argv, CaptureOptions* opti
         *error = "--fps needs --out FILE (and no --out-dir)";
         return false;
     }
+    if ((haveJobs || options->segmentCount > 0 || options->noSound) && !options->video()) {
+        *error = "--jobs, --segment and --no-sound are for a video (--fps and --out)";
+        return false;
+    }
+    if (haveJobs && options->segmentCount > 0) {
+        *error = "--jobs and --segment cannot be used together";
+        return false;
+    }
     if (haveTo && options->toMs <= options->fromMs) {
         *error = "--to must be later than --from";
         return false;
@@ -190,4 +253,12 @@ FrameSpan framesBetween(uint32_t fromMs, uint32_t toMs, int fps) {
     const uint64_t end = (static_cast<uint64_t>(toMs) * f + 999u) / 1000u;
     span.count = end > span.first ? end - span.first : 0;
     return span;
+}
+
+FrameSpan segmentOf(FrameSpan whole, int index, int count) {
+    const uint64_t n = static_cast<uint64_t>(count);
+    const uint64_t k = static_cast<uint64_t>(index - 1);
+    const uint64_t begin = whole.count * k / n;
+    const uint64_t end = whole.count * (k + 1) / n;
+    return FrameSpan{whole.first + begin, end - begin};
 }

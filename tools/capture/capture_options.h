@@ -14,7 +14,7 @@ constexpr int kDefaultTileHeight = 144;  // pixels
 constexpr int kMaxTileWidth = 1280;      // pixels
 constexpr int kMaxTileHeight = 720;      // pixels
 
-enum class CaptureMode { Stills, Video, Sheet };
+enum class CaptureMode { Stills, Video, Sheet, Join };
 
 struct CaptureOptions {
     int width = 1280;  // pixels; a sheet's tile when mode is Sheet
@@ -31,9 +31,20 @@ struct CaptureOptions {
     bool pngFrames = false;  // a video as PNG frames and a WAV even when ffmpeg is installed
     // Sheet: one tile per order of the song, as one PNG.
     std::string sheetFile;
+    // Video over processes: `jobs` consecutive spans rendered at once (0 = what the machine
+    // has), or only the `segmentIndex`-th (1-based) of `segmentCount` equal spans.
+    int jobs = 0;
+    int segmentIndex = 0;  // 0 = the whole span
+    int segmentCount = 0;
+    bool noSound = false;  // the picture alone: no sound track, no WAV
+    // --join OUT SEGMENTS...: segment files joined in order into outFile.
+    std::vector<std::string> joinInputs;
     bool help = false;
+    bool version = false;
 
     CaptureMode mode() const {
+        if (!joinInputs.empty())
+            return CaptureMode::Join;
         if (!sheetFile.empty())
             return CaptureMode::Sheet;
         return stillTimes.empty() ? CaptureMode::Video : CaptureMode::Stills;
@@ -59,3 +70,6 @@ struct FrameSpan {
     uint64_t count = 0;
 };
 FrameSpan framesBetween(uint32_t fromMs, uint32_t toMs, int fps);
+// The index-th (1-based) of `count` consecutive spans of nearly equal length that `whole` splits
+// into; together they hold every frame of it once, in order.
+FrameSpan segmentOf(FrameSpan whole, int index, int count);

@@ -50,13 +50,21 @@ std::vector<SheetTile> sheetTiles(const PatternSync& sync, int fps) {
                             [&](const SceneSpan& s) { return holds(sync, s, tile.timeMs); });
             if (!here)
                 continue;
-            if (!tile.label.empty())
+            if (!tile.label.empty()) {
                 tile.label.push_back('+');
+                tile.caption.push_back('+');
+            }
             tile.label.append(row.label);
+            std::string scene = row.className;
+            if (scene.rfind("Effect", 0) == 0 && scene.size() > 6)
+                scene.erase(0, 6);
+            tile.caption.append(scene + " (" + row.label + ")");
             tile.built = tile.built || row.built();
         }
-        if (tile.label.empty())
+        if (tile.label.empty()) {
             tile.label.push_back('-');  // no scene plays here
+            tile.caption.push_back('-');
+        }
         tiles.push_back(tile);
     }
     return tiles;
@@ -101,7 +109,7 @@ std::vector<uint8_t> renderSheet(ShowCapture& capture, const std::vector<SheetTi
         char order[16];
         std::snprintf(order, sizeof order, "%d", tile.order);
         const std::string text =
-            std::string(order) + "   " + tile.label + "   " + formatShowTime(tile.timeMs);
+            std::string(order) + "   " + tile.caption + "   " + formatShowTime(tile.timeMs);
         float size = l.captionHeight * 0.72f;
         const float room = l.tileWidth - 2.0f * margin;
         const float width = font.measure(text, size, 0.0f);

@@ -16,7 +16,10 @@ struct SheetTile {
     int32_t order = 0;
     uint32_t timeMs = 0;  // show time of the tile's frame, on the frame-rate grid
     std::string label;    // labels of the scene-table rows holding timeMs joined by "+", or "-"
-    bool built = false;   // some row holding timeMs has a scene to draw
+    // What the caption names: each row's scene class beside its label ("Interchange (City)"),
+    // since several scenes share a label.
+    std::string caption;
+    bool built = false;  // some row holding timeMs has a scene to draw
 };
 
 // The grid frame nearest the middle of each order, and what the scene table plays there.

@@ -858,33 +858,66 @@ bool probeOgg(const void* data, size_t size, TrackInfo* out, std::string* error)
 
 bool decodeOggSpan(const void* data, size_t size, uint64_t firstFrame, uint64_t frameCount,
                    DecodedAudio* out, std::string* error) {
+    TrackReader reader;
     TrackInfo info;
-    OggDecoder decoder;
-    if (!openTrack(data, size, &decoder, &info, error))
+    if (!reader.open(data, size, firstFrame, &info, error))
         return false;
     out->rate = info.rate;
     out->channels = info.channels;
-    const size_t channels = static_cast<size_t>(info.channels);
-    out->samples.assign(static_cast<size_t>(frameCount) * channels, 0);
-    if (firstFrame >= info.frames || frameCount == 0)
-        return true;
-    const int status = decoder.seek(firstFrame);
-    if (status != 0) {
-        if (error)
-            *error = vorbisErrorText(status);
+    out->samples.assign(static_cast<size_t>(frameCount) * static_cast<size_t>(info.channels), 0);
+    reader.read(out->samples.data(), frameCount);
+    return true;
+}
+
+struct TrackReader::State {
+    OggDecoder decoder;
+    TrackInfo info;
+    uint64_t position = 0;  // frames from the track's start
+};
+
+TrackReader::TrackReader() = default;
+
+TrackReader::~TrackReader() {
+    delete state_;
+}
+
+bool TrackReader::open(const void* data, size_t size, uint64_t firstFrame, TrackInfo* info,
+                       std::string* error) {
+    delete state_;
+    state_ = new State;
+    if (!openTrack(data, size, &state_->decoder, &state_->info, error))
         return false;
+    state_->position = firstFrame;
+    if (firstFrame < state_->info.frames && firstFrame > 0) {
+        const int status = state_->decoder.seek(firstFrame);
+        if (status != 0) {
+            if (error)
+                *error = vorbisErrorText(status);
+            return false;
+        }
     }
-    const size_t wanted =
-        static_cast<size_t>(std::min(frameCount, info.frames - firstFrame)) * channels;
+    if (info)
+        *info = state_->info;
+    return true;
+}
+
+void TrackReader::read(int16_t* out, uint64_t frameCount) {
+    const size_t channels = state_ ? static_cast<size_t>(state_->info.channels) : 0;
+    if (!state_ || channels == 0)
+        return;
+    std::fill(out, out + frameCount * channels, int16_t{0});
+    const uint64_t left =
+        state_->position < state_->info.frames ? state_->info.frames - state_->position : 0;
+    const size_t wanted = static_cast<size_t>(std::min(frameCount, left)) * channels;
     size_t filled = 0;
     while (filled < wanted) {
-        const size_t samples = decoder.read(out->samples.data() + filled,
-                                            std::min<size_t>(wanted - filled, kDecodeChunkSamples));
+        const size_t samples = state_->decoder.read(
+            out + filled, std::min<size_t>(wanted - filled, kDecodeChunkSamples));
         if (samples == 0)
             break;
         filled += samples;
     }
-    return true;
+    state_->position += frameCount;
 }
 
 }  // namespace lv::sound

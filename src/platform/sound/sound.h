@@ -89,4 +89,24 @@ bool probeOgg(const void* data, size_t size, TrackInfo* out, std::string* error 
 bool decodeOggSpan(const void* data, size_t size, uint64_t firstFrame, uint64_t frameCount,
                    DecodedAudio* out, std::string* error = nullptr);
 
+// The same stretch decoded piece by piece, for a tool that streams a long span instead of
+// holding it: read() after read() gives exactly the samples decodeOggSpan gives, silence past
+// the track's end. The bytes must outlive the reader.
+class TrackReader {
+public:
+    TrackReader();
+    ~TrackReader();
+    TrackReader(const TrackReader&) = delete;
+    TrackReader& operator=(const TrackReader&) = delete;
+
+    bool open(const void* data, size_t size, uint64_t firstFrame, TrackInfo* info,
+              std::string* error = nullptr);
+    // `frameCount` frames into `out` (frameCount * channels samples).
+    void read(int16_t* out, uint64_t frameCount);
+
+private:
+    struct State;
+    State* state_ = nullptr;
+};
+
 }  // namespace lv::sound

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio/pattern_sync.h"
+#include "capture_video.h"
 #include "contact_sheet.h"
 #include "show/scene_table.h"
 #include "show_capture.h"
@@ -60,18 +61,25 @@ TEST(CaptureSheet, ATileInTheMiddleOfEveryOrderOnTheGridWithTheRowsPlayingThere)
         int order;
         uint32_t timeMs;  // the grid frame nearest 3750 * order + 1875
         const char* label;
-        size_t row;  // the scene-table row playing there
+        const char* caption;  // the scene's class beside its label: two scenes say "City"
+        size_t row;           // the scene-table row playing there
     };
     const Case cases[] = {
-        {0, 1866, "City", 0},         {16, 61866, "City", 0},        {17, 65633, "CubeDrill", 1},
-        {28, 106866, "TextFlow", 3},  {30, 114366, "BarfTunnel", 4}, {38, 144366, "City", 5},
-        {51, 193133, "LightWall", 6}, {65, 245633, "City", 0},
+        {0, 1866, "City", "BigCity (City)", 0},
+        {16, 61866, "City", "BigCity (City)", 0},
+        {17, 65633, "CubeDrill", "CubeDrill (CubeDrill)", 1},
+        {28, 106866, "TextFlow", "TextFlow (TextFlow)", 3},
+        {30, 114366, "BarfTunnel", "Tunnel (BarfTunnel)", 4},
+        {38, 144366, "City", "Interchange (City)", 5},
+        {51, 193133, "LightWall", "Wall (LightWall)", 6},
+        {65, 245633, "City", "BigCity (City)", 0},
     };
     for (const Case& c : cases) {
         const SheetTile& tile = tiles[c.order];
         EXPECT_EQ(tile.order, c.order);
         EXPECT_EQ(tile.timeMs, c.timeMs) << "order " << c.order;
         EXPECT_EQ(tile.label, c.label) << "order " << c.order;
+        EXPECT_EQ(tile.caption, c.caption) << "order " << c.order;
         EXPECT_EQ(tile.built, sceneTable()[c.row].built()) << "order " << c.order;
     }
     for (const SheetTile& tile : tiles) {
@@ -80,6 +88,29 @@ TEST(CaptureSheet, ATileInTheMiddleOfEveryOrderOnTheGridWithTheRowsPlayingThere)
         EXPECT_GE(tile.timeMs, 3750u * tile.order);
         EXPECT_LT(tile.timeMs, 3750u * (tile.order + 1));
     }
+}
+
+TEST(CaptureJobs, OneACoreWithinMemoryAndNoneTooShort) {
+    constexpr uint64_t kGiB = 1ull << 30;
+    struct Case {
+        uint64_t frames;
+        int fps, width, height, cores;
+        uint64_t memory;  // bytes available, 0 = unknown
+        int jobs;
+    };
+    const Case cases[] = {
+        {8060, 30, 640, 360, 8, 32 * kGiB, 8},    // the whole show on a big machine
+        {8060, 30, 640, 360, 8, 1 * kGiB, 2},     // memory bounds it
+        {8060, 30, 3840, 2160, 16, 8 * kGiB, 4},  // a 4K frame's buffers count
+        {8060, 30, 640, 360, 8, 0, 8},            // no figure for memory: the cores
+        {90, 30, 640, 360, 8, 32 * kGiB, 1},      // three seconds: one job, a second for two
+        {120, 30, 640, 360, 8, 32 * kGiB, 2},    {8060, 30, 640, 360, 1, 32 * kGiB, 1},
+        {8060, 30, 640, 360, 8, 100u << 20, 1},  // never none
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(defaultJobs(c.frames, c.fps, c.width, c.height, c.cores, c.memory), c.jobs)
+            << c.frames << " frames at " << c.width << "x" << c.height << ", " << c.cores
+            << " cores, " << (c.memory >> 20) << " MiB";
 }
 
 TEST(CaptureSheet, LayoutAndCaptionTime) {

@@ -1,12 +1,24 @@
 // lumenvale-capture's command line and its frame clock.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
+#include "capture_files.h"
 #include "capture_options.h"
 #include "video_writer.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 bool parse(std::vector<const char*> args, CaptureOptions* options, std::string* error) {
     args.insert(args.begin(), "lumenvale-capture");
@@ -85,6 +97,17 @@ TEST(CaptureOptions, RejectsBadCommandLines) {
         {"--sheet", "b.png", "--out", "a.mp4"},
         {"--sheet", "b.png", "--size", "1920x1080"},  // tiles up to 1280x720
         {"--sheet", ""},
+        {"--fps", "30", "--out", "a.mp4", "--jobs", "0"},
+        {"--fps", "30", "--out", "a.mp4", "--jobs", "2", "--segment", "1/2"},
+        {"--fps", "30", "--out", "a.mp4", "--segment", "0/2"},
+        {"--fps", "30", "--out", "a.mp4", "--segment", "3/2"},
+        {"--fps", "30", "--out", "a.mp4", "--segment", "2"},
+        {"--fps", "30", "--out", "a.mp4", "--segment", "1/x"},
+        {"--at", "5", "--out-dir", "d", "--jobs", "2"},  // parallel runs are for videos
+        {"--sheet", "b.png", "--no-sound"},
+        {"--join", "out.mp4"},                    // no segment
+        {"--join", "out.png", "a.mp4", "b.mp4"},  // not a video
+        {"--fps", "30", "--join", "out.mp4", "a.mp4"},
     };
     for (const auto& args : bad) {
         CaptureOptions o;
@@ -132,6 +155,169 @@ TEST(CaptureOptions, ReasonsNameTheOptionAndEqualsSignsCarryValues) {
     EXPECT_EQ(o.fromMs, 100u);
     EXPECT_EQ(o.toMs, 900);
     EXPECT_EQ(o.width, 320);
+}
+
+TEST(CaptureOptions, JobsSegmentsAndJoin) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--fps", "30", "--out", "a.mp4"}, &o, &error)) << error;
+    EXPECT_EQ(o.jobs, 0) << "what the machine has unless told";
+    EXPECT_EQ(o.segmentCount, 0);
+    EXPECT_FALSE(o.noSound);
+
+    o = {};
+    ASSERT_TRUE(parse({"--fps", "30", "--jobs=4", "--no-sound", "--out", "a.mp4"}, &o, &error))
+        << error;
+    EXPECT_EQ(o.jobs, 4);
+    EXPECT_TRUE(o.noSound);
+
+    o = {};
+    ASSERT_TRUE(parse({"--fps", "30", "--segment", "3/8", "--out", "p3.mp4"}, &o, &error)) << error;
+    EXPECT_EQ(o.segmentIndex, 3);
+    EXPECT_EQ(o.segmentCount, 8);
+    EXPECT_EQ(o.mode(), CaptureMode::Video);
+
+    o = {};
+    ASSERT_TRUE(parse({"--join", "all.mp4", "p1.mp4", "p2.mp4", "--odd-name.mp4"}, &o, &error))
+        << error;
+    EXPECT_EQ(o.mode(), CaptureMode::Join);
+    EXPECT_EQ(o.outFile, "all.mp4");
+    EXPECT_EQ(o.joinInputs, (std::vector<std::string>{"p1.mp4", "p2.mp4", "--odd-name.mp4"}))
+        << "after --join every word is a file";
+
+    o = {};
+    ASSERT_TRUE(parse({"--version"}, &o, &error)) << error;
+    EXPECT_TRUE(o.version);
+}
+
+TEST(CaptureClock, SegmentsSplitASpanIntoConsecutiveNearlyEqualParts) {
+    struct Case {
+        FrameSpan whole;
+        int count;
+    };
+    const Case cases[] = {
+        {{0, 8060}, 4}, {{3600, 61}, 2}, {{10, 7}, 7}, {{10, 3}, 5}, {{0, 8060}, 3}, {{5, 1}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.whole.first) + " + " + std::to_string(c.whole.count) +
+                     " over " + std::to_string(c.count));
+        uint64_t next = c.whole.first, smallest = ~0ull, largest = 0;
+        for (int k = 1; k <= c.count; ++k) {
+            const FrameSpan s = segmentOf(c.whole, k, c.count);
+            EXPECT_EQ(s.first, next) << "segment " << k << " does not follow the one before";
+            next = s.first + s.count;
+            smallest = std::min(smallest, s.count);
+            largest = std::max(largest, s.count);
+        }
+        EXPECT_EQ(next, c.whole.first + c.whole.count) << "the segments miss frames at the end";
+        EXPECT_LE(largest - smallest, 1u);
+    }
+    EXPECT_EQ(segmentOf({100, 10}, 2, 2).first, 105u);
+}
+
+TEST(CaptureFiles, FailedWritesLeaveNoFileAndSayWhy) {
+    // A write that fails part of the way in, as on a full disk: files may grow to 1000 bytes.
+    const fs::path dir = fs::temp_directory_path() / ("lv-full-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+
+    const std::vector<uint8_t> big(5000, 7);
+    std::string fileError, wavError, missingError;
+    const std::string png = (dir / "frame.png").string();
+    const bool fileWritten = writeWholeFile(png, big.data(), big.size(), &fileError);
+    const std::string wavPath = (dir / "sound.wav").string();
+    WavStream wav;
+    const int16_t samples[2 * 400] = {};
+    bool wavWritten = wav.open(wavPath, 2, 44100, &wavError);
+    for (int i = 0; i < 4 && wavWritten; ++i) wavWritten = wav.append(samples, 400, &wavError);
+    wavWritten = wavWritten && wav.close(&wavError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_FALSE(fileWritten);
+    EXPECT_EQ(fileError, png + ": File too large");
+    EXPECT_FALSE(fs::exists(png)) << "a partial file is left";
+    EXPECT_FALSE(wavWritten) << "the WAV past the limit counts as written";
+    EXPECT_EQ(wavError, wavPath + ": File too large");
+
+    EXPECT_FALSE(writeWholeFile((dir / "no" / "x.png").string(), "abc", 3, &missingError));
+    EXPECT_NE(missingError.find("x.png: No such file"), std::string::npos) << missingError;
+    fs::remove_all(dir);
+}
+
+TEST(CaptureFiles, AStreamedWavIsTheWavOfAllItsSamples) {
+    int16_t samples[2 * 500];
+    for (int i = 0; i < 1000; ++i) samples[i] = static_cast<int16_t>(i * 67 - 30000);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("lv-wav-" + std::to_string(getpid()) + ".wav"))
+            .string();
+    WavStream wav;
+    std::string error;
+    ASSERT_TRUE(wav.open(path, 2, 48000, &error)) << error;
+    for (size_t at = 0; at < 500; at += 125) ASSERT_TRUE(wav.append(samples + 2 * at, 125, &error));
+    ASSERT_TRUE(wav.close(&error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    EXPECT_TRUE(written == encodeWav(samples, 500, 2, 48000));
+}
+
+TEST(CaptureFiles, TemporaryFolderFallsBackToTmpWithAReason) {
+    const fs::path base = fs::temp_directory_path() / ("lv-tmpdir-" + std::to_string(getpid()));
+    fs::create_directories(base / "usable");
+    std::ofstream(base / "a-file") << "x";
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedValue = saved ? saved : "";
+    struct Case {
+        std::string tmpdir;
+        std::string folder;
+        const char* notice;  // "" = none
+    };
+    const Case cases[] = {
+        {(base / "usable").string(), (base / "usable").string(), ""},
+        {(base / "missing").string(), "/tmp", "No such file or directory"},
+        {(base / "a-file").string(), "/tmp", "not a folder"},
+        {"", "/tmp", ""},
+    };
+    for (const Case& c : cases) {
+        setenv("TMPDIR", c.tmpdir.c_str(), 1);
+        std::string notice;
+        EXPECT_EQ(temporaryFolder(&notice), c.folder) << c.tmpdir;
+        if (*c.notice == '\0') {
+            EXPECT_TRUE(notice.empty()) << notice;
+        } else {
+            EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+            EXPECT_NE(notice.find(c.tmpdir), std::string::npos) << notice;
+            EXPECT_NE(notice.find("using /tmp"), std::string::npos) << notice;
+        }
+    }
+    if (saved)
+        setenv("TMPDIR", savedValue.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    fs::remove_all(base);
+}
+
+TEST(CaptureFiles, FfmpegReasonIsTheLineThatSaysWhy) {
+    struct Case {
+        const char* messages;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"av_interleaved_write_frame(): No space left on device\n    Last message repeated 2 "
+         "times\nError writing trailer of file:/x.mp4: No space left on device\n",
+         "No space left on device"},
+        {"[mp4 @ 0x55d0c0] Could not find tag for codec foo\nConversion failed!\n",
+         "Could not find tag for codec foo"},
+        {"file:/a/b.mkv: Permission denied\r\n", "file:/a/b.mkv: Permission denied"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ffmpegReason(c.messages), c.reason) << c.messages;
 }
 
 TEST(CaptureOptions, VideoContainersFfmpegIsAskedFor) {

@@ -2,6 +2,7 @@
 // decode holds there, and silence past the track's end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -69,6 +70,41 @@ TEST(SoundSpan, MatchesTheWholeDecodeWhereverItStartsAndIsSilentPastTheEnd) {
     EXPECT_FALSE(lv::sound::probeOgg("nope", 4, &info, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(lv::sound::decodeOggSpan("nope", 4, 0, 10, &part, &error));
+}
+
+TEST(SoundSpan, PiecesReadOneAfterAnotherAreTheSpanDecodedAtOnce) {
+    // Pieces of uneven lengths (a video's frames at 44100 / 30 samples and odd ones), from a
+    // start inside the track over its end into the silence after it.
+    const lv::test::OggClip clip = lv::test::makeOggClip(1.5, 44100, 2, 77);
+    ASSERT_TRUE(clip.error.empty()) << clip.error;
+    std::string error;
+    lv::sound::TrackInfo info;
+    ASSERT_TRUE(lv::sound::probeOgg(clip.ogg.data(), clip.ogg.size(), &info, &error)) << error;
+    const uint64_t first = 23456;
+    const uint64_t count = info.frames - first + 5000;
+    lv::sound::DecodedAudio span;
+    ASSERT_TRUE(
+        lv::sound::decodeOggSpan(clip.ogg.data(), clip.ogg.size(), first, count, &span, &error))
+        << error;
+
+    lv::sound::TrackReader reader;
+    lv::sound::TrackInfo opened;
+    ASSERT_TRUE(reader.open(clip.ogg.data(), clip.ogg.size(), first, &opened, &error)) << error;
+    EXPECT_EQ(opened.frames, info.frames);
+    EXPECT_EQ(opened.channels, 2);
+    std::vector<int16_t> pieces;
+    const uint64_t lengths[] = {1, 1470, 511, 1470, 4096};
+    for (uint64_t done = 0, i = 0; done < count; ++i) {
+        const uint64_t n = std::min(lengths[i % 5], count - done);
+        std::vector<int16_t> piece(n * 2, 12345);
+        reader.read(piece.data(), n);
+        pieces.insert(pieces.end(), piece.begin(), piece.end());
+        done += n;
+    }
+    EXPECT_TRUE(pieces == span.samples) << "the pieces differ from the span";
+
+    lv::sound::TrackReader broken;
+    EXPECT_FALSE(broken.open("nope", 4, 0, nullptr, &error));
 }
 
 }  // namespace
