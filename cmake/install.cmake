@@ -28,7 +28,7 @@ endforeach()
 
 # `cpack -G DEB` in a build folder: a Debian package of the same install under /usr. The version
 # is the show's own (--version), read from where the programs take it.
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/app/command_line.h lv_version_line
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/core/version.h lv_version_line
      REGEX "kShowVersion = \"[0-9.]+\"")
 string(REGEX MATCH "[0-9]+\\.[0-9]+\\.[0-9]+" lv_version "${lv_version_line}")
 set(CPACK_PACKAGE_NAME lumenvale)
