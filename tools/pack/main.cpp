@@ -415,12 +415,14 @@ struct Examined {
     std::vector<lv::mesh::Material> materials;
     bool effect = false;  // parsed
     std::set<std::string> techniques;
+    int width = 0;  // of a decoded picture, pixels
+    int height = 0;
 };
 
 // Decodes an entry's data the way the show uses it, by the kind its name says; "" when it
 // decodes (or is of no kind the show decodes), otherwise why not.
 std::string kindProblem(const std::string& name, const std::vector<uint8_t>& data, bool picture,
-                        const VerifyOptions& options, Examined* examined) {
+                        Examined* examined) {
     std::string error;
     if (name == "patterndata.bin")
         return pattern_data::problem(data.data(), data.size());
@@ -437,11 +439,8 @@ std::string kindProblem(const std::string& name, const std::vector<uint8_t>& dat
         lv::image::RgbImage image;
         if (!lv::image::decodeRgb(data.data(), data.size(), &image, &error))
             return "the picture does not decode: " + error;
-        if (image.width > options.textureLimit || image.height > options.textureLimit)
-            return "the " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                   " picture is larger than the texture limit of " +
-                   std::to_string(options.textureLimit) +
-                   " pixels a side: the show would go on without it";
+        examined->width = image.width;
+        examined->height = image.height;
         return "";
     }
     if (ext == "x") {
@@ -529,11 +528,19 @@ int runVerify(const std::string& path, const VerifyOptions& options) {
             }
             examined[i].decoded = true;
             const bool picture = pictureName(name) || namedAsTexture.count(int(i)) != 0;
-            const std::string problem = kindProblem(name, data, picture, options, &examined[i]);
+            const std::string problem = kindProblem(name, data, picture, &examined[i]);
             if (!problem.empty()) {
                 findings.add(entry(i) + ": " + problem);
                 ++undecoded;
                 continue;
+            }
+            const Examined& e = examined[i];
+            if (e.width > options.textureLimit || e.height > options.textureLimit) {
+                findings.add(entry(i) + ": the " + std::to_string(e.width) + " x " +
+                             std::to_string(e.height) +
+                             " picture is larger than the texture limit of " +
+                             std::to_string(options.textureLimit) +
+                             " pixels a side: the show would go on without it");
             }
             for (size_t m = 0; m < examined[i].materials.size(); ++m) {
                 const std::string& texture = examined[i].materials[m].textureFile;
@@ -581,8 +588,9 @@ int runVerify(const std::string& path, const VerifyOptions& options) {
     }
 
     if (findings.count() > 0) {
-        std::fprintf(stderr, "lumenvale-pack: %s: %d problems; %d of %zu entries do not decode\n",
-                     path.c_str(), findings.count(), undecoded, count);
+        std::fprintf(stderr, "lumenvale-pack: %s: %d problem%s; %d of %zu entries do not decode\n",
+                     path.c_str(), findings.count(), findings.count() == 1 ? "" : "s", undecoded,
+                     count);
         return kExitFailed;
     }
     std::printf("%s: sound, %zu entries\n", path.c_str(), count);

@@ -171,17 +171,20 @@ TEST(PackToolSafety, CreateReplacesAnExistingPackWhole) {
     umask(mask);
     EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << "the pack has the mode of any new file";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
 
-    // A folder that cannot be written: the error names the pack and nothing is left.
-    fs::create_directories(dir + "/locked");
-    fs::permissions(dir + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
-    if (access((dir + "/locked").c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore folder permissions";
-    r = run(packTool() + " create " + quote(dir + "/locked/p.salad") + " " + quote(dir + "/a.bin"));
-    EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_TRUE(contains(r.output, dir + "/locked/p.salad")) << r.output;
-    fs::permissions(dir + "/locked", fs::perms::owner_all);
-    EXPECT_TRUE(fs::is_empty(dir + "/locked"));
+TEST(PackToolSafety, CreateNamesAnOutputThatCannotBeWritten) {
+    const std::string dir = freshDir("unwritable");
+    writeFile(dir + "/a.bin", sampleNoise(200, 1));
+    writeFile(dir + "/plain", bytesOf("a file, not a folder"));
+    for (const std::string& out : {dir + "/plain/p.salad", dir + "/missing/p.salad"}) {
+        SCOPED_TRACE(out);
+        const RunResult r = run(packTool() + " create " + quote(out) + " " + quote(dir + "/a.bin"));
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_TRUE(contains(r.output, out)) << r.output;
+    }
+    EXPECT_EQ(readFile(dir + "/plain"), bytesOf("a file, not a folder"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
 }
 
 // The show's lookup takes the first entry whose name matches in its first 32 characters, so

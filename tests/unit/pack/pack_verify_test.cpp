@@ -135,7 +135,8 @@ TEST(PackVerify, APackWithEverySceneEntryIsSoundAndEachFaultIsNamed) {
         r = verify(pack);
         EXPECT_EQ(r.exitCode, 1) << r.output;
         EXPECT_TRUE(contains(r.output, f.expected)) << r.output;
-        EXPECT_TRUE(contains(r.output, ": 1 problems;")) << "one fault, one problem\n" << r.output;
+        EXPECT_TRUE(contains(r.output, ": 1 problem; 0 of ")) << "one fault, one problem\n"
+                                                              << r.output;
     }
 }
 
@@ -204,7 +205,7 @@ TEST(PackVerify, PartialPacksAreHeldOnlyToTheScenesTheyHaveEntriesOf) {
     EXPECT_TRUE(contains(r.output, "the scene EffectTunnel (BarfTunnel) needs \"shipment.x\""))
         << r.output;
     EXPECT_FALSE(contains(r.output, "EffectBigCity")) << r.output;
-    EXPECT_TRUE(contains(r.output, ": 1 problems;")) << r.output;
+    EXPECT_TRUE(contains(r.output, ": 1 problem;")) << r.output;
 
     // Without --partial every scene counts.
     r = verify(dir + "/p.salad");
