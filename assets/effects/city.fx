@@ -176,7 +176,7 @@ glsl fragment fs_city {
         } else if (kind < 1.5) {
             // Roofs: catch the sky and a little of the city's glow.
             vec3 albedo = vec3(0.06, 0.058, 0.07) * g_color.rgb;
-            colour = albedo * (kMoon * 6.0 + warm * 0.35 * lights + moonlight * 5.0);
+            colour = albedo * (kMoon * 6.0 + warm * 0.35 * lights + moonlight * 3.5);
             // The parapet catches the moon: the roof's outline.
             colour += kMoonKey * edge * 0.22 * night;
             // Aviation lights: a few small red points.
@@ -192,7 +192,7 @@ glsl fragment fs_city {
             vec3 asphalt = vec3(0.03, 0.03, 0.034) * (0.75 + 0.5 * hash2(floor(p.xz * 70.0)));
             float pools = lampPools(along, across, 0.24);
             vec3 lamp = vec3(1.0, 0.62, 0.3) * g_LightDiffuse1.rgb;
-            colour = asphalt * (kMoon * 8.0 + moonlight * 6.0) + lamp * pools * 0.22 * lights +
+            colour = asphalt * (kMoon * 8.0 + moonlight * 4.0) + lamp * pools * 0.22 * lights +
                      asphalt * vec3(0.9, 0.75, 0.6) * lights;
             // Kerbs catch the moon, so the streets' edges read when the lamps are out.
             float kerb = band(across, 0.0, 0.04, 0.01) + band(across, 0.96, 1.0, 0.01);
@@ -214,7 +214,7 @@ glsl fragment fs_city {
             vec3 albedo = vec3(0.06, 0.058, 0.062);
             float tiles = 0.9 + 0.1 * hash2(floor(p.xz * 40.0));
             colour = albedo * tiles *
-                     (kMoon * 5.0 + moonlight * 4.0 + (warm * 0.45 + vec3(0.35, 0.33, 0.3)) * lights);
+                     (kMoon * 5.0 + moonlight * 2.5 + (warm * 0.45 + vec3(0.35, 0.33, 0.3)) * lights);
             colour += kSweep * ring * 0.7;
         } else if (kind < 4.5) {
             // Neon trim on the towers' crowns and the landmark.

@@ -179,7 +179,7 @@ glsl fragment fs_interchange {
         float diffuse = fx_wrapped(n, keyDir, 0.2);
         // Warm from above, cool from below, a little light from the camera.
         vec3 sky = mix(vec3(0.15, 0.17, 0.25), vec3(0.26, 0.2, 0.16), upness * 0.5 + 0.5);
-        vec3 light = key * diffuse * (1.4 + 0.8 * wide) + sky * (1.0 + 0.5 * wide) +
+        vec3 light = key * diffuse * (1.4 + 1.0 * wide) + sky * (1.0 + 0.8 * wide) +
                      vec3(0.24, 0.19, 0.15) * max(dot(n, toEye), 0.0);
         vec3 colour = albedo * light + emissive;
         colour += key * specular * 0.7 * fx_highlight(n, toEye, keyDir, shininess);
@@ -188,11 +188,11 @@ glsl fragment fs_interchange {
 
         // The sweep: a ring of light running out from the centre through every level.
         float sweep = ring(radius, sweepRun() * 46.0, sweepWidth(1.4)) * sweepFade();
-        colour += (albedo + vec3(0.12)) * kRing * sweep * (0.4 + 0.5 * wide);
+        colour += (albedo + vec3(0.12)) * kRing * sweep * (0.4 + 0.9 * wide);
         colour *= 1.0 + 0.25 * pulse();
 
         // Haze with distance, and the ground's rim falls off into the dusk.
-        colour *= 1.0 - 0.7 * smoothstep(30.0, 43.0, radius);
+        colour *= 1.0 - (0.7 - 0.35 * wide) * smoothstep(30.0, 43.0, radius);
         colour = fx_haze(colour, kHaze, dist, 0.007 * (1.0 - 0.6 * wide));
         o_color = vec4(holdHighlights(colour), 1.0);
     }

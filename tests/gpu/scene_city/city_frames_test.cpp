@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../show/show_gpu.h"
 #include "audio/pattern_sync.h"
@@ -50,6 +51,10 @@ Stats stats(const showtest::Pixels& p) {
     s.whiteShare = double(white) / n;
     return s;
 }
+
+struct SongPositionCase {
+    int order, row;
+};
 
 class CityFrames : public testing::Test {
 protected:
@@ -142,6 +147,42 @@ TEST_F(CityFrames, CubesFallByTheTimerAndShowInOrderFiftyNine) {
     wallClock += 200;
     renderFrame(t);
     EXPECT_NEAR(city->cubes[1].y, resting[1].y - 0.1f < 0.0f ? 4.0f : resting[1].y - 0.1f, 1e-5f);
+}
+
+TEST_F(CityFrames, TheDarkCityReadsByMoonlightAndItsWindowsStayBrightest) {
+    // The orders with the city's lights off: walls, roofs and streets show, not only windows.
+    ASSERT_NE(city, nullptr);
+    // Rows twelve after a kick, when the sweep has all but faded.
+    const SongPositionCase cases[] = {{0, 172}, {2, 60}, {52, 60}, {52, 300}, {62, 44}};
+    for (const SongPositionCase& c : cases) {
+        SCOPED_TRACE("order " + std::to_string(c.order) + " row " + std::to_string(c.row));
+        wallClock += 16;
+        const showtest::Pixels p = frame(ms(c.order, c.row));
+        std::vector<int> tops;  // luma, 0..255
+        for (size_t i = 0; i + 3 < p.rgba.size(); i += 4)
+            tops.push_back((299 * p.rgba[i] + 587 * p.rgba[i + 1] + 114 * p.rgba[i + 2]) / 1000);
+        std::sort(tops.begin(), tops.end());
+        const int median = tops[tops.size() / 2];
+        const int brightest = tops[tops.size() * 999 / 1000];
+        EXPECT_GE(median, 12) << "the city is black but for its windows";
+        EXPECT_GT(brightest, median * 3 / 2) << "nothing stands out: the windows are lost";
+    }
+}
+
+TEST_F(CityFrames, TheSweepIsBrightestOnTheKickAndFadesUntilTheNext) {
+    // From a kick to just before the next (16 rows later), in frame order.
+    ASSERT_NE(city, nullptr);
+    for (int order : {8, 10}) {
+        const uint32_t kick = ms(order, 16) + 5;
+        frame(kick - 40);
+        double previous = 1e9;
+        for (uint32_t after : {0u, 100u, 250u, 430u}) {
+            wallClock += 16;
+            const double mean = stats(frame(kick + after)).mean;
+            EXPECT_LT(mean, previous - 0.5) << after << " ms after the kick in order " << order;
+            previous = mean;
+        }
+    }
 }
 
 }  // namespace

@@ -141,4 +141,34 @@ TEST_F(InterchangeFrames, TheSweepBrightensTheFrameOfAKick) {
     EXPECT_GT(on.mean, after.mean + 3.0);
 }
 
+TEST_F(InterchangeFrames, TheSweepIsBrightestOnTheKickAndFadesUntilTheNext) {
+    // From the kick to just before the next one (16 rows, 469 ms later), in frame order so the
+    // song position walks forwards: each later frame is darker, in every camera mode.
+    PatternSync* sync = PatternSync::instance();
+    for (int order : {39, 43, 47}) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        const uint32_t kick = static_cast<uint32_t>(sync->songPositionToMs(order, 16)) + 5;
+        sync->update(kick - 40);
+        double previous = 1e9;
+        for (uint32_t after : {0u, 100u, 250u, 430u}) {
+            const Picture p = draw(kick + after);
+            EXPECT_LT(p.mean, previous - 0.5) << after << " ms after the kick";
+            previous = p.mean;
+        }
+    }
+}
+
+TEST_F(InterchangeFrames, NoFrameOfAKickOrAClapBurnsOut) {
+    PatternSync* sync = PatternSync::instance();
+    for (int order : {39, 40, 43, 47}) {
+        for (int row = 0; row < 128; row += 4) {
+            const Picture p = draw(static_cast<uint32_t>(sync->songPositionToMs(order, row)) + 5);
+            size_t clipped = 0;
+            for (size_t i = 0; i < p.rgba.size(); i += 4)
+                clipped += p.rgba[i] == 255 || p.rgba[i + 1] == 255 || p.rgba[i + 2] == 255;
+            EXPECT_LT(double(clipped) / (W * H), 0.03) << "order " << order << " row " << row;
+        }
+    }
+}
+
 }  // namespace
