@@ -45,6 +45,7 @@ uint32_t steadyMilliseconds() {
 }
 
 std::atomic<uint32_t (*)()> timeSource{nullptr};
+void (*repaintWindow)() = nullptr;
 
 }  // namespace
 
@@ -56,8 +57,17 @@ int messageBox(const std::string& text, const std::string& caption, uint32_t fla
             (flags & MessageBoxIconError) != 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
         // A failure to show the box is not an error of the caller: the text is already on stderr.
         SDL_ShowSimpleMessageBox(sdlFlags, caption.c_str(), text.c_str(), nullptr);
+        // The window system has asked the window behind to repaint what the box covered.
+        SDL_PumpEvents();
+        if (repaintWindow != nullptr) {
+            repaintWindow();
+        }
     }
     return 1;
+}
+
+void setRepaint(void (*repaint)()) {
+    repaintWindow = repaint;
 }
 
 uint32_t timeGetTime() {
