@@ -93,6 +93,12 @@ int main(int argc, char** argv) {
     }
 
     lv::gpu::Device* device = GraphicsDevice::instance()->device();
+    // A box shown from here on (a failing entry, an effect that does not compile) gives the
+    // window its last picture back when it closes.
+    lv::os::setRepaint([] {
+        if (lv::gpu::Device* shown = GraphicsDevice::instance()->device())
+            shown->present();
+    });
     device->clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth, 0xFF000000u, 1.0f, 0);
     device->present();
 
@@ -112,6 +118,7 @@ int main(int argc, char** argv) {
     options.orderStartMs = orderStartTimes(*PatternSync::instance());
     runMainLoop(source, options);
 
+    lv::os::setRepaint(nullptr);
     runShutdown();
     lv::os::unregisterClass(kWindowClassName);
     lv::os::quit();

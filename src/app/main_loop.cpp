@@ -89,6 +89,7 @@ void runMainLoop(LoopSource& source, const LoopOptions& options) {
     bool rendered = false;  // a frame is on the screen
     uint32_t lastT = 0;     // show time of the latest frame, ms
     uint32_t pausedT = 0;   // show time the pause holds, ms
+    bool stale = false;     // paused: the held frame is to be rendered again (a jump, the overlay)
     FrameMeter meter;
 
     // Music, the music-off clock and the held time all move; the scenes' memories of the beats
@@ -98,6 +99,7 @@ void runMainLoop(LoopSource& source, const LoopOptions& options) {
         loopStart = source.now() - ms;
         pausedT = ms;
         lastT = ms;
+        stale = true;
     };
 
     while (message.message != lv::os::MsgQuit && !quit) {
@@ -111,6 +113,7 @@ void runMainLoop(LoopSource& source, const LoopOptions& options) {
                         paused = !paused;
                         if (paused) {
                             pausedT = lastT;
+                            stale = true;
                             source.pauseMusic(true);
                         } else {
                             source.pauseMusic(false);
@@ -134,6 +137,7 @@ void runMainLoop(LoopSource& source, const LoopOptions& options) {
                         break;
                     case WatchKey::Overlay:
                         overlay = !overlay;
+                        stale = true;
                         break;
                     case WatchKey::SaveFrame:
                         if (rendered)
@@ -150,6 +154,12 @@ void runMainLoop(LoopSource& source, const LoopOptions& options) {
             continue;
         }
         uint32_t t = pausedT;
+        if (paused && !stale) {
+            // The same show time gives the same picture: showing it again is enough.
+            source.presentAgain();
+            source.idle();
+            continue;
+        }
         if (!paused) {
             const int32_t position = source.musicPosition();
             if (position == kPositionStopped) {
@@ -180,6 +190,7 @@ void runMainLoop(LoopSource& source, const LoopOptions& options) {
         }
         source.renderFrame(t, overlay ? &meter.stats() : nullptr);
         rendered = true;
+        stale = false;
         lastT = t;
         if (paused)
             source.idle();

@@ -70,7 +70,9 @@ public:
     virtual void saveFrame() = 0;
     // Switches between the window and desktop full screen.
     virtual void toggleFullscreen() = 0;
-    // A paused pass: the frame was rendered again and nothing else is to be done just now.
+    // Shows the frame last rendered again (a paused pass: the window may have changed size).
+    virtual void presentAgain() = 0;
+    // A paused pass is over and nothing else is to be done just now.
     virtual void idle() = 0;
 };
 

@@ -143,6 +143,10 @@ void ShowLoopSource::toggleFullscreen() {
         lv::os::showCursor(!full);
 }
 
+void ShowLoopSource::presentAgain() {
+    GraphicsDevice::instance()->device()->present();
+}
+
 void ShowLoopSource::idle() {
     lv::os::sleep(kPausedPassMs);
 }

@@ -37,6 +37,7 @@ public:
     void seekMusic(uint32_t ms) override;
     void saveFrame() override;
     void toggleFullscreen() override;
+    void presentAgain() override;
     void idle() override;
 
 private:

@@ -129,7 +129,12 @@ void drawList(DialogModel& model, DialogModel::Control& control, const Rect& r, 
             const int32_t index = static_cast<int32_t>(i);
             const bool selected = index == control.selection;
             if (selected) {
+                // White on the selection's blue whatever the mouse does: the light theme's
+                // hover colour under white text would make the chosen mode unreadable.
+                const ImVec4 blue = ImGui::GetStyleColorVec4(ImGuiCol_Header);
                 ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, 255));
+                ImGui::PushStyleColor(ImGuiCol_HeaderHovered, blue);
+                ImGui::PushStyleColor(ImGuiCol_HeaderActive, blue);
             }
             ImGui::PushID(index);
             if (ImGui::Selectable(control.items[i].c_str(), selected,
@@ -138,7 +143,7 @@ void drawList(DialogModel& model, DialogModel::Control& control, const Rect& r, 
             }
             ImGui::PopID();
             if (selected) {
-                ImGui::PopStyleColor();
+                ImGui::PopStyleColor(3);
                 if (focused) {
                     drawFocus(ImGui::GetItemRectMin(), ImGui::GetItemRectMax());
                 }

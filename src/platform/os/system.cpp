@@ -1,6 +1,6 @@
 #include "platform/os/system.h"
 
-#include "platform/os/quiet_stderr.h"
+#include "platform/os/window.h"
 
 #include <SDL.h>
 
@@ -32,24 +32,9 @@ bool displayReachable() {
     if (!named) {
         return false;
     }
-    // A display variable can name a server that is gone; only a working video init counts.
-    // The same choice of driver as the windows' (window.h): X where a Wayland session has it.
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if ((chosen == nullptr || chosen[0] == '\0') && x11 != nullptr && x11[0] != '\0') {
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-    }
-    {
-        const QuietStandardError quiet;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            return false;
-        }
-    }
-    // SDL's offscreen fallback is no display anybody could see or dismiss a box on.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const bool real = driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
-                      std::strcmp(driver, "dummy") != 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return real;
+    // A display variable can name a server that is gone, or one the video library cannot
+    // start on: only the windows' own start of the video counts (window.h).
+    return initVideo();
 }
 
 uint32_t steadyMilliseconds() {
@@ -60,6 +45,7 @@ uint32_t steadyMilliseconds() {
 }
 
 std::atomic<uint32_t (*)()> timeSource{nullptr};
+void (*repaintWindow)() = nullptr;
 
 }  // namespace
 
@@ -71,8 +57,17 @@ int messageBox(const std::string& text, const std::string& caption, uint32_t fla
             (flags & MessageBoxIconError) != 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
         // A failure to show the box is not an error of the caller: the text is already on stderr.
         SDL_ShowSimpleMessageBox(sdlFlags, caption.c_str(), text.c_str(), nullptr);
+        // The window system has asked the window behind to repaint what the box covered.
+        SDL_PumpEvents();
+        if (repaintWindow != nullptr) {
+            repaintWindow();
+        }
     }
     return 1;
+}
+
+void setRepaint(void (*repaint)()) {
+    repaintWindow = repaint;
 }
 
 uint32_t timeGetTime() {

@@ -16,8 +16,13 @@ enum MessageBoxFlags : uint32_t {
     MessageBoxOk = 0,
     MessageBoxIconError = 0x10,
 };
-// Blocks until dismissed where a display exists. Returns 1 (OK).
+// Blocks until dismissed where a display exists. Returns 1 (OK). Once the box is gone the
+// repaint set below runs, so that the box leaves nothing of itself on the window behind it.
 int messageBox(const std::string& text, const std::string& caption, uint32_t flags);
+// What puts the show's picture back on its window after something covered it (nullptr: none).
+// Nothing paints a window here but its owner, so a closed box's grey would stay until the
+// next frame, which may never come while another box is up.
+void setRepaint(void (*repaint)());
 
 // Milliseconds since an arbitrary origin, wrapping at 2^32.
 uint32_t timeGetTime();

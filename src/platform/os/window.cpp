@@ -5,8 +5,11 @@
 #include "platform/os/x11_errors.h"
 
 #include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -210,6 +213,41 @@ bool environmentHas(const char* name) {
     return value != nullptr && value[0] != '\0';
 }
 
+// Whether SDL would take its Wayland driver: a Wayland display and no X one, or the user's
+// choice.
+bool wouldUseWayland() {
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (chosen != nullptr && chosen[0] != '\0') {
+        return std::strstr(chosen, "wayland") != nullptr;
+    }
+    return environmentHas("WAYLAND_DISPLAY") && !environmentHas("DISPLAY");
+}
+
+// Some builds of the video library crash inside their Wayland start-up on some compositors
+// (weston's headless one does it every time). The start-up is tried first in a child process,
+// so that a crash there becomes a sentence and an exit instead of the show's own death.
+constexpr int kProbeStarted = 40;
+constexpr int kProbeRefused = 41;
+
+bool waylandStartsCleanly() {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        return true;  // no probe possible: go ahead as if there were none
+    }
+    if (child == 0) {
+        const QuietStandardError quiet;
+        const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        // Codes of our own: a crash caught by a sanitizer exits with 1.
+        _exit(started == 0 ? kProbeStarted : kProbeRefused);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) &&
+           (WEXITSTATUS(status) == kProbeStarted || WEXITSTATUS(status) == kProbeRefused);
+}
+
 }  // namespace
 
 bool initVideo() {
@@ -229,6 +267,15 @@ bool initVideo() {
     // on. Whoever sets SDL_VIDEODRIVER chooses for themselves.
     if (!environmentHas("SDL_VIDEODRIVER") && environmentHas("DISPLAY")) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+    if (wouldUseWayland() && !waylandStartsCleanly()) {
+        const char* name = std::getenv("WAYLAND_DISPLAY");
+        std::fprintf(stderr,
+                     "video: the video library crashes starting on the Wayland display %s; run "
+                     "the show through X (Xwayland, DISPLAY) or pick another SDL_VIDEODRIVER\n",
+                     name != nullptr && name[0] != '\0' ? name : "wayland-0");
+        unavailable = true;
+        return false;
     }
     int started = 0;
     {

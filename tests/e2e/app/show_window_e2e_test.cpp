@@ -126,9 +126,13 @@ TEST_F(ShowUnderXvfb, WindowedModeOpensAWindowOfTheChosenSize) {
     xdotool("key Tab Tab space Return");
     const auto window = waitForWindow(*dialog, 120s);
     ASSERT_TRUE(window.has_value()) << "no main window appeared";
+    // The preselected mode is the screen's own size, which with its frame does not fit on the
+    // screen: the window opens smaller with the same aspect, frame and all on the screen.
     const Geometry size = geometry(*window);
-    EXPECT_EQ(size.width, kScreenWidth);
-    EXPECT_EQ(size.height, kScreenHeight);
+    EXPECT_LT(size.width, kScreenWidth);
+    EXPECT_LE(size.height, kScreenHeight - 29);  // the frame's caption and borders
+    EXPECT_NEAR(static_cast<double>(size.width) / size.height,
+                static_cast<double>(kScreenWidth) / kScreenHeight, 0.01);
     std::this_thread::sleep_for(2s);
     // "m" twice mutes and unmutes; the show goes on until Escape.
     xdotool("key m m");

@@ -30,10 +30,12 @@ inline uint32_t bigEndian32(const std::string& data, size_t at) {
            static_cast<uint32_t>(static_cast<uint8_t>(data[at + 3]));
 }
 
-// The whole screen of `display`; empty (0 x 0) when xwd failed or wrote something else.
-inline Screenshot takeScreenshot(const std::string& display) {
+// The whole screen of `display`, or only the window `window` (an X window id) when one is given;
+// empty (0 x 0) when xwd failed or wrote something else.
+inline Screenshot takeScreenshot(const std::string& display, const std::string& window = "") {
     Screenshot shot;
-    const std::string command = "DISPLAY=" + display + " xwd -root -silent 2>/dev/null";
+    const std::string which = window.empty() ? "-root" : "-id " + window;
+    const std::string command = "DISPLAY=" + display + " xwd " + which + " -silent 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) {
         return shot;

@@ -79,6 +79,10 @@ public:
     }
     void saveFrame() override { log.push_back("save"); }
     void toggleFullscreen() override { log.push_back("fullscreen"); }
+    void presentAgain() override {
+        log.push_back("present");
+        ++presents;
+    }
     void idle() override {
         ++idles;
         if (onIdle) {
@@ -103,6 +107,7 @@ public:
     void (*onIdle)(ScriptedSource&) = nullptr;
     int passes = 0;
     int idles = 0;
+    int presents = 0;
     bool overran = false;
     bool player = false;  // the simulated player instead of `positions`
     int32_t playerMs = 0;
@@ -247,10 +252,11 @@ TEST_F(MainLoop, PauseHoldsThePictureAndTheMusicPosition) {
         }
     };
     runMainLoop(source, startingAt(0));
-    // Frames 100 and 200, then 200 held through three paused passes, then on from where the
-    // player was held: nothing of the song was skipped.
-    EXPECT_EQ(source.frames, (std::vector<uint32_t>{100, 200, 200, 200, 200, 300, 400, 500}));
+    // Frames 100 and 200, then 200 once more as the pause begins, shown again through the
+    // paused passes, then on from where the player was held: nothing of the song was skipped.
+    EXPECT_EQ(source.frames, (std::vector<uint32_t>{100, 200, 200, 300, 400, 500}));
     EXPECT_EQ(source.idles, 3);
+    EXPECT_EQ(source.presents, 2);
     const std::vector<std::string> calls = {"pause", "resume"};
     std::vector<std::string> seen;
     for (const std::string& line : source.log) {

@@ -126,6 +126,7 @@ struct PlayerLoop : LoopSource {
     void seekMusic(uint32_t ms) override { player.seek(ms); }
     void saveFrame() override {}
     void toggleFullscreen() override {}
+    void presentAgain() override {}
     void idle() override {}
     void renderFrame(uint32_t t, const FrameStats*) override {
         frames.push_back(t);

@@ -24,6 +24,7 @@ struct Loop : LoopSource {
     void seekMusic(uint32_t) override {}
     void saveFrame() override {}
     void toggleFullscreen() override {}
+    void presentAgain() override {}
     void idle() override {}
     void renderFrame(uint32_t t, const FrameStats*) override {
         frames.push_back(t);
