@@ -4,6 +4,7 @@
 //
 // Text comes from the DejaVu fonts through stb_truetype; every picture is drawn in code, so
 // the same sources give the same bytes.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -96,14 +97,41 @@ Image loadingPicture(int step, const Font& title, const Font& small) {
 
 constexpr int kLogoW = 1024, kLogoH = 576;
 
-// The text masks become a glow-backed overlay: a dark halo keeps light text legible over any
-// frame of the show, a warm outer glow ties it to the show's colours.
+// The mask grown by `radius` pixels (the largest value within a disc): thin strokes gain
+// weight, and a halo made from the grown mask reaches past the letters' edges.
+Mask dilated(const Mask& m, int radius) {
+    Mask out(m.width, m.height);
+    for (int y = 0; y < m.height; ++y) {
+        for (int x = 0; x < m.width; ++x) {
+            float v = 0.0f;
+            for (int dy = -radius; dy <= radius; ++dy) {
+                const int yy = y + dy;
+                if (yy < 0 || yy >= m.height)
+                    continue;
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    const int xx = x + dx;
+                    if (xx >= 0 && xx < m.width && dx * dx + dy * dy <= radius * radius)
+                        v = std::max(v, m.get(xx, yy));
+                }
+            }
+            out.a[static_cast<size_t>(y) * m.width + x] = v;
+        }
+    }
+    return out;
+}
+
+// The text masks become a shadow-backed overlay: a dark halo keeps light text legible over any
+// frame of the show, a warm outer glow ties it to the show's colours. The small text gets a
+// backing of its own, wider and nearly opaque, since its strokes are too thin for the title's
+// halo to carry them over a busy picture.
 Image logoFromMasks(const Mask& main, const Mask& second, Rgb mainTop, Rgb mainBottom,
                     Rgb secondColour) {
     Image img(kLogoW, kLogoH);
     Mask both(kLogoW, kLogoH);
     for (size_t i = 0; i < both.a.size(); ++i) both.a[i] = std::min(1.0f, main.a[i] + second.a[i]);
-    paint(img, blurred(both, 9), Rgb{0.0f, 0.0f, 0.0f}, Rgb{0.0f, 0.0f, 0.0f}, 0.85f);
+    paint(img, blurred(dilated(second, 10), 12), Rgb{0.0f, 0.0f, 0.0f}, Rgb{0.0f, 0.0f, 0.0f},
+          0.8f);
+    paint(img, blurred(dilated(both, 3), 9), Rgb{0.0f, 0.0f, 0.0f}, Rgb{0.0f, 0.0f, 0.0f}, 0.9f);
     paint(img, blurred(main, 14), kEmber, kEmber, 0.45f);
     paint(img, main, mainTop, mainBottom);
     paint(img, second, secondColour, secondColour);
@@ -113,7 +141,7 @@ Image logoFromMasks(const Mask& main, const Mask& second, Rgb mainTop, Rgb mainB
 Image groupLogo(const Font& bold, const Font& light) {
     Mask main(kLogoW, kLogoH), second(kLogoW, kLogoH);
     bold.drawCentred(main, "quorvell", kLogoW * 0.5f, 318.0f, 150.0f, 2.0f);
-    light.drawCentred(second, "p r e s e n t s", kLogoW * 0.5f, 382.0f, 30.0f, 4.0f);
+    light.drawCentred(second, "p r e s e n t s", kLogoW * 0.5f, 390.0f, 38.0f, 3.0f);
     return logoFromMasks(main, second, Rgb{1.0f, 0.95f, 0.85f}, Rgb{1.0f, 0.66f, 0.32f},
                          Rgb{0.95f, 0.85f, 0.75f});
 }
@@ -125,7 +153,7 @@ Image titleLogo(const Font& bold, const Font& light) {
     for (int y = 352; y < 355; ++y) {
         for (int x = 262; x < kLogoW - 262; ++x) second.a[y * kLogoW + x] = 0.9f;
     }
-    light.drawCentred(second, "a quorvell production", kLogoW * 0.5f, 398.0f, 28.0f, 3.0f);
+    light.drawCentred(second, "a quorvell production", kLogoW * 0.5f, 404.0f, 36.0f, 2.0f);
     return logoFromMasks(main, second, Rgb{1.0f, 0.97f, 0.9f}, Rgb{1.0f, 0.7f, 0.36f},
                          Rgb{0.95f, 0.85f, 0.75f});
 }
@@ -135,7 +163,7 @@ Image creditLogo(const Font& bold, const Font& light, const std::string& name,
                  const std::string& role) {
     Mask main(kLogoW, kLogoH), second(kLogoW, kLogoH);
     const float left = 88.0f;
-    light.draw(second, role, left + 4.0f, 404.0f, 34.0f, 5.0f);
+    light.draw(second, role, left + 4.0f, 398.0f, 42.0f, 4.0f);
     bold.draw(main, name, left, 478.0f, 96.0f, 1.0f);
     return logoFromMasks(main, second, Rgb{1.0f, 0.95f, 0.86f}, Rgb{1.0f, 0.64f, 0.3f},
                          Rgb{1.0f, 0.72f, 0.42f});
@@ -143,21 +171,23 @@ Image creditLogo(const Font& bold, const Font& light, const std::string& name,
 
 void makeFrameImages(const ContentContext&, std::vector<ContentFile>& out) {
     const Font bold("DejaVuSans-Bold.ttf");
-    const Font regular("DejaVuSans.ttf");  // fonts-dejavu-core has no lighter weight
+    // The small words (subtitles, roles) in the bold face too: the regular one's strokes are a
+    // pixel or two wide at these sizes and vanish over a busy frame.
+    const Font regular("DejaVuSans.ttf");
 
     for (int step = 0; step < 8; ++step) {
         char name[32];
         std::snprintf(name, sizeof(name), "load%02d.png", step);
         out.push_back({name, encodePng(loadingPicture(step, bold, regular), false), false});
     }
-    out.push_back({"quorvell.png", encodePng(groupLogo(bold, regular), true), false});
-    out.push_back({"logo.png", encodePng(titleLogo(bold, regular), true), false});
+    out.push_back({"quorvell.png", encodePng(groupLogo(bold, bold), true), false});
+    out.push_back({"logo.png", encodePng(titleLogo(bold, bold), true), false});
     out.push_back(
-        {"osterlin.png", encodePng(creditLogo(bold, regular, "osterlin", "code"), true), false});
+        {"osterlin.png", encodePng(creditLogo(bold, bold, "osterlin", "code"), true), false});
     out.push_back(
-        {"dastrune.png", encodePng(creditLogo(bold, regular, "dastrune", "music"), true), false});
+        {"dastrune.png", encodePng(creditLogo(bold, bold, "dastrune", "music"), true), false});
     out.push_back(
-        {"vintral.png", encodePng(creditLogo(bold, regular, "vintral", "graphics"), true), false});
+        {"vintral.png", encodePng(creditLogo(bold, bold, "vintral", "graphics"), true), false});
 }
 
 const ContentGenerator g("frame-images", 30, makeFrameImages);
