@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     if (GraphicsDevice::instance()->create(window, demoSettings.width, demoSettings.height,
                                            demoSettings.fullscreen,
                                            demoSettings.refreshRate) != kResultOk) {
-        fail(Failure::NoGraphicsDevice);
+        fail(Failure::NoGraphicsDevice, {}, GraphicsDevice::instance()->failureReason());
     }
     lv::os::showWindow(window);
     lv::os::updateWindow(window);

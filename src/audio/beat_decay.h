@@ -1,27 +1,12 @@
-// The scenes' memory of the song's hits, and the values that fall away after each one.
-//
-// A scene notes the show time of the latest of its frames on which a code occurred; an effect
-// value is then (last hit - now + lead) / divisor, with a signed 32-bit numerator (a hit far
-// behind gives a negative one), never below 0. The radial sweep of the city and the interchange
-// is the pair of such values for kicks (code 0) and claps (code 6).
+// The scenes' memory of the song's hits: a scene notes the show time of the latest of its
+// frames on which a code occurred, and the values of motion/beat_values.h fall away from there.
 #pragma once
 
 #include <cstdint>
 
+#include "motion/beat_values.h"
+
 class PatternSync;
-
-constexpr int32_t kNeverMs = -1000;  // the last hit of a code that has not occurred yet
-
-// (lastHitMs - now + leadMs) / divisor, never below 0; 0 for a hit after `now` (one remembered
-// from later in the song, before a jump back).
-float hitDecay(int32_t lastHitMs, uint32_t now, uint32_t leadMs, float divisor);
-
-// "g_radialSweepPosition" and "g_radialSweep" for the last kick and clap (ms of show time).
-struct RadialSweep {
-    float position;  // 12.5 on a kick, down to 0 over 500 ms
-    float width;     // 0.6 on a clap, down to 0.1 over 100 ms
-};
-RadialSweep radialSweep(int32_t lastKickMs, int32_t lastClapMs, uint32_t now);
 
 // The show times of the latest frames on which a kick and a clap occurred.
 struct SweepHits {

@@ -61,12 +61,14 @@ std::string failureText(Failure failure, std::initializer_list<std::string_view>
     }
 }
 
-void fail(Failure failure, std::initializer_list<std::string_view> details) {
+void fail(Failure failure, std::initializer_list<std::string_view> details,
+          std::string_view cause) {
     const FailureRow& row = failureRow(failure);
     const std::string text = failureText(failure, details);
     switch (row.output) {
         case FailureOutput::Box:
-            fatalError(text, row.caption, row.boxFlags, row.exitCode);
+            lv::os::messageBox(text, row.caption, row.boxFlags);
+            break;
         case FailureOutput::StandardOutput:
             std::printf("%s\n", text.c_str());
             break;
@@ -74,6 +76,8 @@ void fail(Failure failure, std::initializer_list<std::string_view> details) {
             std::fprintf(stderr, "%s\n", text.c_str());
             break;
     }
+    if (!cause.empty())
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(cause.size()), cause.data());
     fatalExit(row.exitCode);
 }
 

@@ -43,8 +43,10 @@ const FailureRow& failureRow(Failure failure);
 // stays as it is.
 std::string failureText(Failure failure, std::initializer_list<std::string_view> details = {});
 
-// Says `failure` as its row says, then ends the process with the row's exit code.
-[[noreturn]] void fail(Failure failure, std::initializer_list<std::string_view> details = {});
+// Says `failure` as its row says, then ends the process with the row's exit code. A non-empty
+// `cause` (the reason a lower layer gave) follows on standard error, on a line of its own.
+[[noreturn]] void fail(Failure failure, std::initializer_list<std::string_view> details = {},
+                       std::string_view cause = {});
 
 // Shows `text` in a box captioned `caption` (lv::os::MessageBoxFlags in `boxFlags`), then ends
 // the process with `code`.

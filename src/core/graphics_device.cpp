@@ -26,7 +26,9 @@ void GraphicsDevice::destroy() {
 int32_t GraphicsDevice::create(lv::os::Window* window, int32_t width, int32_t height,
                                bool fullscreen, int32_t refreshRate) {
     window_ = window;
+    failureReason_.clear();
     if (!window) {
+        failureReason_ = "there is no window to draw in";
         return kResultFail;
     }
     // Windowed, the back buffer takes the window's client area (which the entry point made
@@ -36,7 +38,7 @@ int32_t GraphicsDevice::create(lv::os::Window* window, int32_t width, int32_t he
     params.width = fullscreen ? width : 0;
     params.height = fullscreen ? height : 0;
     params.refreshRate = fullscreen ? refreshRate : 0;
-    device_ = lv::gpu::Device::createForWindow(*window, params);
+    device_ = lv::gpu::Device::createForWindow(*window, params, &failureReason_);
     if (!device_) {
         return kResultFail;
     }
@@ -48,7 +50,8 @@ int32_t GraphicsDevice::create(lv::os::Window* window, int32_t width, int32_t he
 
 int32_t GraphicsDevice::createHeadless(int32_t width, int32_t height) {
     window_ = nullptr;
-    device_ = lv::gpu::Device::createHeadless(width, height);
+    failureReason_.clear();
+    device_ = lv::gpu::Device::createHeadless(width, height, &failureReason_);
     if (!device_) {
         return kResultFail;
     }

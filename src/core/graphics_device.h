@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/gpu/device.h"
 
@@ -25,6 +26,9 @@ public:
     int32_t createHeadless(int32_t width, int32_t height);
 
     lv::gpu::Device* device() { return device_.get(); }
+    // Why the last create or createHeadless failed, as the graphics layer said it; empty after
+    // a success.
+    const std::string& failureReason() const { return failureReason_; }
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
     void beginScene() { device_->beginScene(); }
@@ -37,6 +41,7 @@ private:
 
     lv::os::Window* window_ = nullptr;
     std::unique_ptr<lv::gpu::Device> device_;
+    std::string failureReason_;
     int32_t width_ = 0;   // requested back-buffer width in pixels
     int32_t height_ = 0;  // requested back-buffer height in pixels
 };

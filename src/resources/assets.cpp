@@ -6,6 +6,7 @@
 // context. Reachable from a static pointer, nothing of it counts as leaked.
 #include "resources/assets.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,11 +40,15 @@ lv::gpu::Texture* textureFromPack(const char* name) {
     if (device == nullptr)
         return nullptr;
     const lv::image::MipChain* chain = predecodedPicture(entry);
+    std::string error;
     std::unique_ptr<lv::gpu::Texture> texture =
-        chain ? lv::image::createTextureFromMipChain(*device, *chain)
-              : lv::image::createTextureFromFileInMemory(*device, entry.data, entry.size);
-    if (!texture)
+        chain ? lv::image::createTextureFromMipChain(*device, *chain, &error)
+              : lv::image::createTextureFromFileInMemory(*device, entry.data, entry.size, &error);
+    if (!texture) {
+        // The scene draws on without it; the reason is all that is left to tell why.
+        std::fprintf(stderr, "texture \"%s\" was not made: %s\n", name, error.c_str());
         return nullptr;
+    }
     store().textures.push_back(std::move(texture));
     return store().textures.back().get();
 }

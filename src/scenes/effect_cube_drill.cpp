@@ -4,9 +4,9 @@
 
 #include "audio/pattern_sync.h"
 #include "core/graphics_device.h"
+#include "motion/projection.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
-#include "render/projection.h"
 #include "resources/assets.h"
 
 using lv::math::Matrix;
@@ -14,40 +14,12 @@ using lv::math::Vec3;
 
 namespace {
 
-constexpr int32_t kFirstOrder = 17;
 constexpr uint32_t kClearColor = 0xFF82BD24u;  // ARGB
 constexpr lv::fx::Vec4f kLightDiffuse1{1.0f, 0.5f, 0.25f, 1.0f};
 constexpr lv::fx::Vec4f kLightDiffuse2{0.8f, 1.0f, 0.75f, 1.0f};
 constexpr lv::fx::Vec4f kGolden{1.0f, 200.0f / 255.0f, 5.0f / 255.0f, 1.0f};
-constexpr double kKnotMsPerRadian = 8000.0;
 
 }  // namespace
-
-int cubeDrillPreset(int32_t order) {
-    const int32_t p = (order - kFirstOrder) % 8;
-    return p < 0 ? 0 : p;
-}
-
-bool cubeDrillReversed(int32_t order) {
-    return (order - kFirstOrder) % 2 == 0;
-}
-
-CubeDrillFrame cubeDrillCamera(uint32_t now, int32_t order) {
-    using namespace lv::math;
-    CubeDrillFrame f;
-    const float nowMs = static_cast<float>(now);
-    matrixRotationZ(&f.world, static_cast<float>(nowMs / kKnotMsPerRadian));
-
-    const CubeDrillOrbit& orbit = kCubeDrillOrbits[cubeDrillPreset(order)];
-    float theta = nowMs / orbit.msPerRadian;
-    if (cubeDrillReversed(order))
-        theta = -theta;
-    f.eye = {std::cos(theta) * orbit.radius, orbit.height, std::sin(theta) * orbit.radius};
-    f.target = {0.0f, 0.0f, 0.0f};
-    matrixLookAtLH(&f.view, f.eye, f.target, Vec3{0.0f, 1.0f, 0.0f});
-    f.projection = sceneProjection(kCubeDrillFovY, kCubeDrillNear);
-    return f;
-}
 
 EffectCubeDrill::EffectCubeDrill(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "CubeDrill");

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "motion/camera_record.h"
+#include "motion/spiral_stair_motion.h"
 #include "platform/math/math3d.h"
-#include "render/camera_record.h"
 #include "resources/mesh_asset.h"
 #include "stage/effect.h"
 
@@ -16,18 +17,6 @@ class Effect;
 namespace lv::gpu {
 class Texture;
 }
-
-// Everything a stair frame derives from the show time.
-struct SpiralStairFrame {
-    lv::math::Matrix world;  // the stair never moves: always the identity
-    lv::math::Vec3 eye;
-    lv::math::Vec3 target;
-    lv::math::Matrix view;
-    lv::math::Matrix projection;
-};
-
-// The stair's camera update for show time `now` (ms).
-SpiralStairFrame spiralStairCamera(uint32_t now);
 
 class EffectSpiralStair : public Effect {
 public:

@@ -510,11 +510,8 @@ public:
 
         Program& program = programs_[pass.program];
         // Rebinding the program in use makes Mesa re-validate everything at the next draw, so
-        // it is bound only when another one is current (other code may bind its own).
-        GLint current = 0;
-        LV_GL(glGetIntegerv(GL_CURRENT_PROGRAM, &current));
-        if (static_cast<GLuint>(current) != program.name)
-            LV_GL(glUseProgram(program.name));
+        // it is bound only when another one is current; the device knows which one that is.
+        gpu::gl::useProgram(device_, program.name);
         if (program.targetSize >= 0) {
             int w = 0;
             int h = 0;
@@ -780,8 +777,7 @@ bool GlEffect::linkPrograms(const ast::EffectSource& source, std::string_view fi
         return shader;
     };
 
-    GLint previousProgram = 0;
-    LV_GL(glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram));
+    const GLuint previousProgram = gpu::gl::boundProgram(device_);
     size_t passIndex = 0;
     for (const ast::Technique& t : source.techniques) {
         for (const ast::Pass& p : t.passes) {
@@ -798,7 +794,7 @@ bool GlEffect::linkPrograms(const ast::EffectSource& source, std::string_view fi
             GLuint fragment = vertex != 0 ? stage(GL_FRAGMENT_SHADER, fs) : 0;
             if (vertex == 0 || fragment == 0) {
                 cleanup();
-                LV_GL(glUseProgram(static_cast<GLuint>(previousProgram)));
+                gpu::gl::useProgram(device_, previousProgram);
                 return false;
             }
             Program program;
@@ -819,7 +815,7 @@ bool GlEffect::linkPrograms(const ast::EffectSource& source, std::string_view fi
                          "' do not link: " + infoLog(program.name, true);
                 LV_GL(glDeleteProgram(program.name));
                 cleanup();
-                LV_GL(glUseProgram(static_cast<GLuint>(previousProgram)));
+                gpu::gl::useProgram(device_, previousProgram);
                 return false;
             }
             resolveUniforms(&program);
@@ -830,13 +826,13 @@ bool GlEffect::linkPrograms(const ast::EffectSource& source, std::string_view fi
         }
     }
     cleanup();
-    LV_GL(glUseProgram(static_cast<GLuint>(previousProgram)));
+    gpu::gl::useProgram(device_, previousProgram);
     return true;
 }
 
 // Locations, array sizes the linker kept, and the fixed unit of every sampler.
 void GlEffect::resolveUniforms(Program* program) {
-    LV_GL(glUseProgram(program->name));
+    gpu::gl::useProgram(device_, program->name);
     program->targetSize = glGetUniformLocation(program->name, "fx_targetSize");
     for (const Param& p : params_) {
         if (p.type == ast::Type::Texture)

@@ -93,6 +93,9 @@ struct Shared {
     // Whether GL's attribute pointers are what the device last pointed them at. A destroyed
     // buffer's GL name may come back for a new buffer, so destroying one clears this too.
     bool vertexStateValid = false;
+    // The program GL draws with: every glUseProgram of the layers goes through gl::useProgram,
+    // so this is what GL has without asking it.
+    GLuint program = 0;
 
     void makeCurrent() { context->makeCurrent(); }
 };
@@ -1018,6 +1021,18 @@ void currentTargetSize(const Device& device, int* width, int* height) {
 
 void makeCurrent(Device& device) {
     asGl(device).shared().makeCurrent();
+}
+
+void useProgram(Device& device, unsigned program) {
+    Shared& shared = asGl(device).shared();
+    if (shared.program == program)
+        return;
+    LV_GL(glUseProgram(program));
+    shared.program = program;
+}
+
+unsigned boundProgram(const Device& device) {
+    return asGl(device).shared().program;
 }
 
 std::vector<float> readTextureLevel0(const Texture* texture) {

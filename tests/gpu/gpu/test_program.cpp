@@ -68,7 +68,9 @@ TestProgram::TestProgram(const std::string& vertexBody, const std::string& fragm
 
 TestProgram::~TestProgram() {
     if (program_) {
-        glUseProgram(0);
+        // Through the device, which keeps track of the bound program for the effects.
+        if (device_ != nullptr)
+            lv::gpu::gl::useProgram(*device_, 0);
         glDeleteProgram(program_);
     }
 }
@@ -77,7 +79,8 @@ void TestProgram::use(lv::gpu::Device& device) {
     int width = 0;
     int height = 0;
     lv::gpu::gl::currentTargetSize(device, &width, &height);
-    glUseProgram(program_);
+    device_ = &device;
+    lv::gpu::gl::useProgram(device, program_);
     glUniform2f(glGetUniformLocation(program_, "fx_targetSize"), static_cast<float>(width),
                 static_cast<float>(height));
 }

@@ -28,6 +28,7 @@ public:
 
 private:
     unsigned program_ = 0;
+    lv::gpu::Device* device_ = nullptr;  // the device it was last used on
     std::string log_;
 };
 

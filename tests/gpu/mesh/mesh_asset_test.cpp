@@ -160,6 +160,15 @@ TEST_F(MeshAssetTest, ATextureThatDoesNotDecodeLeavesNothingBound) {
     EXPECT_EQ(texture->width(), 2);
 }
 
+TEST_F(MeshAssetTest, ATextureThatDoesNotDecodeSaysWhyOnStandardError) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(textureFromPack("corrupt.png"), nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    // The decoder's own reason follows the entry's name.
+    EXPECT_NE(err.find("texture \"corrupt.png\" was not made: "), std::string::npos) << err;
+    EXPECT_GT(err.size(), std::string("texture \"corrupt.png\" was not made: \n").size()) << err;
+}
+
 TEST_F(MeshAssetTest, EffectsFromThePack) {
     lv::fx::Effect* effect = effectFromPack("good.fx", EffectFailure::Fatal);
     ASSERT_NE(effect, nullptr);

@@ -12,8 +12,8 @@
 
 #include "kit/mesh_builder.h"
 #include "kit/mesh_checks.h"
+#include "motion/tunnel_motion.h"
 #include "platform/mesh/mesh.h"
-#include "scenes/effect_tunnel.h"
 #include "tunnel/tunnel_shapes.h"
 
 namespace {

@@ -77,6 +77,13 @@ TEST(FailureTable, BoxesAndPrintedLinesKeepTheirOwnStreams) {
                 "^lumenvale: x\n$");
 }
 
+TEST(FailureTable, TheLowerLayersReasonFollowsOnItsOwnLine) {
+    EXPECT_EXIT(fail(Failure::NoGraphicsDevice, {}, "no EGL display"), testing::ExitedWithCode(1),
+                "^OOPS: directx init failed!\nno EGL display\n$");
+    EXPECT_EXIT(fail(Failure::EntryMissing, {"a.x"}, ""), testing::ExitedWithCode(255),
+                "^ERROR: Resource \"a\\.x\" not found\n$");
+}
+
 TEST(FailureTable, DetailsFillTheMarksInOrder) {
     EXPECT_EQ(failureText(Failure::MeshNotLoaded, {"a.x", "b"}),
               "Mesh \"a.x\" could not be loaded: b");

@@ -1,6 +1,6 @@
 // Keyframed Catmull-Rom camera paths: keys, segment ends, before the first key, after the
 // duration, one key, and times near the top of the 32-bit range.
-#include "render/camera_path.h"
+#include "motion/camera_path.h"
 
 #include <gtest/gtest.h>
 

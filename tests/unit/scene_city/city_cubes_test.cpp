@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "motion/city_motion.h"
 #include "platform/crt/crt_random.h"
-#include "scenes/effect_big_city.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "cube_drill/torus_knot.h"
 #include "kit/mesh_checks.h"
-#include "scenes/effect_cube_drill.h"
+#include "motion/cube_drill_motion.h"
 
 namespace {
 

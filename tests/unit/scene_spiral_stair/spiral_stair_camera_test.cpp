@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "motion/spiral_stair_motion.h"
 #include "platform/math/math3d.h"
-#include "scenes/effect_spiral_stair.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "scenes/effect_tunnel.h"
+#include "motion/tunnel_motion.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "kit/mesh_builder.h"
 #include "kit/shapes.h"
 #include "kit/surface_kind.h"
-#include "scenes/effect_big_city.h"
+#include "motion/city_motion.h"
 #include "show/scene_table.h"
 #include "song/pattern_data.h"
 

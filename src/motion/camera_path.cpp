@@ -1,4 +1,4 @@
-#include "render/camera_path.h"
+#include "motion/camera_path.h"
 
 CameraPath::CameraPath(uint32_t duration, uint32_t keyCount)
     : keyCount(keyCount), duration(duration), points(keyCount), times(keyCount, 0u) {}
