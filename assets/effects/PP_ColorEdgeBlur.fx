@@ -128,25 +128,33 @@ glsl fragment fs_edge_blur {
         float threshold = 0.25 * max(g1, g2);
 
         // Walk along the edge, half a pixel towards the steeper side, until the pair mean
-        // changes: there the stair step ends. Lanes that returned above leave the loop at once,
-        // so a group of flat pixels pays for one turn of it.
+        // changes: there the stair step ends. One step of one side a turn, the side that has
+        // come less far first, so that lanes that returned above pay for a single fetch before
+        // every lane of their group has left the loop.
         vec2 start = uv + (alongX ? vec2(0.0, 0.5 * across) : vec2(0.5 * across, 0.0));
         vec2 along = alongX ? vec2(g_texel.x, 0.0) : vec2(0.0, g_texel.y);
         const int kSteps = 10;
         const float kStride[10] = float[10](1.0, 1.0, 1.0, 1.5, 2.0, 2.0, 2.0, 2.0, 4.0, 8.0);
         vec2 p1 = start, p2 = start;
         float end1 = 0.0, end2 = 0.0;
+        int steps1 = 0, steps2 = 0;
         bool done1 = false, done2 = false;
-        for (int i = 0; i < kSteps && !(done1 && done2); ++i) {
-            if (!done1) {
-                p1 -= along * kStride[i];
-                end1 = lumaAt(p1) - pairMean;
-                done1 = abs(end1) >= threshold;
-            }
-            if (!done2) {
-                p2 += along * kStride[i];
-                end2 = lumaAt(p2) - pairMean;
-                done2 = abs(end2) >= threshold;
+        while (!(done1 && done2)) {
+            bool first = !done1 && (done2 || steps1 <= steps2);
+            int k = first ? steps1 : steps2;
+            vec2 at = first ? p1 - along * kStride[k] : p2 + along * kStride[k];
+            float end = lumaAt(at) - pairMean;
+            bool found = abs(end) >= threshold;
+            if (first) {
+                p1 = at;
+                end1 = end;
+                steps1 += 1;
+                done1 = found || steps1 == kSteps;
+            } else {
+                p2 = at;
+                end2 = end;
+                steps2 += 1;
+                done2 = found || steps2 == kSteps;
             }
         }
         float d1 = alongX ? uv.x - p1.x : uv.y - p1.y;
