@@ -17,8 +17,8 @@
 // early-out for flat pixels as a branch; without it the pass costs three times as much (bench/
 // render). Even so, a group of pixels shaded together pays for part of the edge work when none
 // of them is on an edge, so that work is kept short: the diagonals come from the quad too, the
-// walk along the edge starts inside its loop, and the final resample is a blend of two texels
-// rather than a filtered tap.
+// walk along the edge steps one side a turn, and the final resample blends two texels this
+// pixel already has instead of taking a filtered tap.
 
 float  g_edgeBlur = 1.0;           // share of the resampled colour, 0..1
 float  g_edgeLow = 0.0312;         // contrast below which nothing is an edge (tonemapped luma)
@@ -77,8 +77,8 @@ glsl fragment fs_edge_blur {
         vec2 lane = quadLane();
         vec2 toPartner = (1.0 - 2.0 * lane) * vec2(dFdx(float(p.x)), dFdy(float(p.y)));
         ivec2 away = ivec2(sign(toPartner));  // texel step towards the quad partners
-        float farX = toneLuma(texelAt(p - ivec2(away.x, 0)));
-        float farY = toneLuma(texelAt(p - ivec2(0, away.y)));
+        vec3 farXColour = texelAt(p - ivec2(away.x, 0)), farYColour = texelAt(p - ivec2(0, away.y));
+        float farX = toneLuma(farXColour), farY = toneLuma(farYColour);
         float farXY = toneLuma(texelAt(p - away));
         float partnerX = fromLaneX(lM, lane), partnerY = fromLaneY(lM, lane);
         float partnerXY = fromLaneY(partnerX, lane);     // p + away
@@ -87,6 +87,10 @@ glsl fragment fs_edge_blur {
         bool east = away.x > 0, south = away.y > 0;
         float lW = east ? farX : partnerX, lE = east ? partnerX : farX;
         float lN = south ? farY : partnerY, lS = south ? partnerY : farY;
+        // The cross neighbours' colours, for the resample across an edge.
+        vec3 partnerXColour = fromLaneX(centre, lane), partnerYColour = fromLaneY(centre, lane);
+        vec3 cW = east ? farXColour : partnerXColour, cE = east ? partnerXColour : farXColour;
+        vec3 cN = south ? farYColour : partnerYColour, cS = south ? partnerYColour : farYColour;
         float lSE = east ? (south ? partnerXY : partnerXfarY) : (south ? farXpartnerY : farXY);
         float lNE = east ? (south ? partnerXfarY : partnerXY) : (south ? farXY : farXpartnerY);
         float lSW = east ? (south ? farXpartnerY : farXY) : (south ? partnerXY : partnerXfarY);
@@ -128,25 +132,33 @@ glsl fragment fs_edge_blur {
         float threshold = 0.25 * max(g1, g2);
 
         // Walk along the edge, half a pixel towards the steeper side, until the pair mean
-        // changes: there the stair step ends. Lanes that returned above leave the loop at once,
-        // so a group of flat pixels pays for one turn of it.
+        // changes: there the stair step ends. One step of one side a turn, the side that has
+        // come less far first, so that lanes that returned above pay for a single fetch before
+        // every lane of their group has left the loop.
         vec2 start = uv + (alongX ? vec2(0.0, 0.5 * across) : vec2(0.5 * across, 0.0));
         vec2 along = alongX ? vec2(g_texel.x, 0.0) : vec2(0.0, g_texel.y);
         const int kSteps = 10;
         const float kStride[10] = float[10](1.0, 1.0, 1.0, 1.5, 2.0, 2.0, 2.0, 2.0, 4.0, 8.0);
         vec2 p1 = start, p2 = start;
         float end1 = 0.0, end2 = 0.0;
+        int steps1 = 0, steps2 = 0;
         bool done1 = false, done2 = false;
-        for (int i = 0; i < kSteps && !(done1 && done2); ++i) {
-            if (!done1) {
-                p1 -= along * kStride[i];
-                end1 = lumaAt(p1) - pairMean;
-                done1 = abs(end1) >= threshold;
-            }
-            if (!done2) {
-                p2 += along * kStride[i];
-                end2 = lumaAt(p2) - pairMean;
-                done2 = abs(end2) >= threshold;
+        while (!(done1 && done2)) {
+            bool first = !done1 && (done2 || steps1 <= steps2);
+            int k = first ? steps1 : steps2;
+            vec2 at = first ? p1 - along * kStride[k] : p2 + along * kStride[k];
+            float end = lumaAt(at) - pairMean;
+            bool found = abs(end) >= threshold;
+            if (first) {
+                p1 = at;
+                end1 = end;
+                steps1 += 1;
+                done1 = found || steps1 == kSteps;
+            } else {
+                p2 = at;
+                end2 = end;
+                steps2 += 1;
+                done2 = found || steps2 == kSteps;
             }
         }
         float d1 = alongX ? uv.x - p1.x : uv.y - p1.y;
@@ -160,8 +172,8 @@ glsl fragment fs_edge_blur {
         float shift = max(ends ? offset : 0.0, subpixel);
 
         // Less than a texel across the edge: the filter's blend of this texel and the next.
-        ivec2 acrossStep = ivec2(sign(across)) * (alongX ? ivec2(0, 1) : ivec2(1, 0));
-        vec3 resampled = mix(centre, texelAt(p + acrossStep), shift);
+        vec3 next = alongX ? (across < 0.0 ? cN : cS) : (across < 0.0 ? cW : cE);
+        vec3 resampled = mix(centre, next, shift);
         o_color = vec4(mix(centre, resampled, g_edgeBlur), 1.0);
     }
 }

@@ -57,8 +57,9 @@ glsl fragment fs_knot {
         colour += environment(r) * tint * 0.6;
 
         // Highlights: a hot, tight one of the key that blooms, a broad one of the key, and the
-        // fill's.
-        colour += mix(gold, vec3(1.0), 0.6) * fx_highlight(n, toEye, key, 120.0) * 6.0;
+        // fill's. The hot one is nearly white, so that its core reads white where the chain's
+        // tone curve rolls it off instead of clipping it.
+        colour += mix(gold, vec3(1.0), 0.85) * fx_highlight(n, toEye, key, 120.0) * 6.0;
         colour += g_LightDiffuse1.rgb * gold * fx_highlight(n, toEye, key, 14.0) * 0.4;
         colour += g_LightDiffuse2.rgb * tint * fx_highlight(n, toEye, fill, 40.0) * 1.2;
 

@@ -24,16 +24,19 @@ struct PictureStats {
     double greenShare = 0.0;           // pixels of the background colour
     double goldShare = 0.0;            // warm pixels: red well above blue, not below green
     double highlightShare = 0.0;       // near-white pixels
+    double clippedShare = 0.0;         // pixels with a channel at 255
     int darkLuma = 0, brightLuma = 0;  // 5th and 99th percentile of the gold's luma (0..255)
 };
 
 PictureStats measure(const showtest::Pixels& p) {
     PictureStats s;
     std::vector<int> goldLuma;
-    int green = 0, highlight = 0;
+    int green = 0, highlight = 0, clipped = 0;
     for (int y = 0; y < p.height; ++y)
         for (int x = 0; x < p.width; ++x) {
             const uint8_t* c = p.at(x, y);
+            if (std::max({c[0], c[1], c[2]}) == 255)
+                ++clipped;
             const int luma = (54 * c[0] + 183 * c[1] + 19 * c[2]) / 256;
             if (std::abs(c[0] - 130) + std::abs(c[1] - 189) + std::abs(c[2] - 36) < 45)
                 ++green;
@@ -46,6 +49,7 @@ PictureStats measure(const showtest::Pixels& p) {
     s.greenShare = green / total;
     s.goldShare = goldLuma.size() / total;
     s.highlightShare = highlight / total;
+    s.clippedShare = clipped / total;
     if (!goldLuma.empty()) {
         std::sort(goldLuma.begin(), goldLuma.end());
         s.darkLuma = goldLuma[goldLuma.size() * 5 / 100];
@@ -70,12 +74,15 @@ TEST_F(CubeDrillShow, EveryOrbitShowsTheGoldenKnotLitOnGreen) {
         const PictureStats s = measure(showtest::readBack(device()));
         SCOPED_TRACE(testing::Message()
                      << "green " << s.greenShare << ", gold " << s.goldShare << ", highlight "
-                     << s.highlightShare << ", gold luma " << s.darkLuma << ".." << s.brightLuma);
+                     << s.highlightShare << ", clipped " << s.clippedShare << ", gold luma "
+                     << s.darkLuma << ".." << s.brightLuma);
         EXPECT_GT(s.greenShare, 0.2);
         EXPECT_GT(s.goldShare, 0.12);
-        // Lit and shaded: highlights burn near white, the gold runs from deep to bright.
-        EXPECT_GT(s.highlightShare, 0.002);
-        EXPECT_GT(s.brightLuma, 220);
+        // Lit and shaded: the hot highlight's core is near white, the gold runs from deep to
+        // bright, and the highlights hold: hardly a pixel clips.
+        EXPECT_GT(s.highlightShare, 0.001);
+        EXPECT_LT(s.clippedShare, 0.02);
+        EXPECT_GT(s.brightLuma, 200);
         EXPECT_LT(s.darkLuma, 160);
         EXPECT_GT(s.brightLuma - s.darkLuma, 80);
     }
