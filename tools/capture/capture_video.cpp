@@ -48,10 +48,17 @@ const std::vector<std::string> kVideoCodec = {"-c:v", "libx264", "-preset",  "ve
                                               "-crf", "18",      "-pix_fmt", "yuv420p"};
 const std::vector<std::string> kSoundCodec = {"-c:a", "aac", "-b:a", "192k"};
 
+// A job of a --jobs run hands its lines to the parent run, which prints the first failure
+// once instead of one from every job that met the same full disk.
 void say(const std::string& line) {
-    // A job's line breaks into the progress line its parent run keeps on the terminal.
-    const bool job = std::getenv(kProgressFdVariable) != nullptr;
-    std::fprintf(stderr, "%slumenvale-capture: %s\n", job ? "\n" : "", line.c_str());
+    const char* fd = std::getenv(kProgressFdVariable);
+    if (fd && *fd) {
+        const std::string message = "!" + line + "\n";
+        if (::write(std::atoi(fd), message.data(), message.size()) ==
+            static_cast<ssize_t>(message.size()))
+            return;
+    }
+    std::fprintf(stderr, "lumenvale-capture: %s\n", line.c_str());
 }
 
 const char* signalName(int signal) {
@@ -471,6 +478,7 @@ struct Job {
     int progressFd = -1;
     uint64_t done = 0;
     std::string pending;  // an unfinished progress line
+    std::string message;  // the first line it had to say (why it failed)
     int status = 0;
     bool running = false;
 };
@@ -541,15 +549,27 @@ void readProgress(Job& job) {
     }
     size_t end;
     while ((end = job.pending.find('\n')) != std::string::npos) {
-        job.done = std::strtoull(job.pending.substr(0, end).c_str(), nullptr, 10);
+        if (job.pending[0] == '!') {
+            if (job.message.empty())
+                job.message = job.pending.substr(1, end - 1);
+        } else {
+            job.done = std::strtoull(job.pending.substr(0, end).c_str(), nullptr, 10);
+        }
         job.pending.erase(0, end + 1);
     }
 }
 
-// The concat demuxer's list of `files`, each quoted.
+// The concat demuxer's list of `files`, each quoted. A segment's sound runs a little past its
+// picture (its last packet is whole), so where a picture's length is known the next segment
+// starts there and the sound past it is cut: otherwise the joined picture has a gap at each
+// join.
 std::string concatList(const std::vector<std::string>& files) {
     std::string list = "ffconcat version 1.0\n";
     for (const std::string& file : files) {
+        double picture = 0.0;
+        std::string ignored;
+        const bool known =
+            commandOnPath("ffprobe") && mediaDuration(file, &picture, &ignored, true);
         std::string quoted;
         for (char c : fs::absolute(file).string()) {
             if (c == '\'')
@@ -558,6 +578,11 @@ std::string concatList(const std::vector<std::string>& files) {
                 quoted += c;
         }
         list += "file '" + quoted + "'\n";
+        if (known) {
+            char seconds[64];
+            std::snprintf(seconds, sizeof seconds, "%.6f", picture);
+            list += std::string("duration ") + seconds + "\noutpoint " + seconds + "\n";
+        }
     }
     return list;
 }
@@ -584,7 +609,9 @@ bool concatenate(const std::vector<std::string>& parts, const std::string& wavPa
         args = joined(args, {"-i", "file:" + wavPath, "-map", "0:v", "-map", "1:a"});
     else
         args = joined(args, {"-map", "0:v", "-map", "0:a?"});
-    args = joined(args, {"-c:v", "copy"});
+    // The segments' own timestamps: a segment's sound starts before its picture (the AAC
+    // encoder's priming), and without -copyts the whole joined picture moves by that much.
+    args = joined(args, {"-copyts", "-c:v", "copy"});
     if (sound)
         args = joined(args, kSoundCodec);
     args.push_back("file:" + partial);
@@ -674,8 +701,9 @@ int renderWithJobs(const CaptureOptions& options, const VideoSpan& v, int count)
 
     Progress progress(v.whole.count);
     int forwarded = 0;
+    ptrdiff_t firstFailure = -1;  // the job whose failure ended the run
     for (;;) {
-        if (failed || (stopSignal() != 0 && forwarded == 0)) {
+        if ((failed || stopSignal() != 0) && forwarded == 0) {
             forwarded = failed ? SIGTERM : stopSignal();
             for (Job& job : jobs)
                 if (job.running)
@@ -700,8 +728,10 @@ int renderWithJobs(const CaptureOptions& options, const VideoSpan& v, int count)
                     job.status = status;
                     close(job.progressFd);
                     const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-                    if (!ok && forwarded == 0)
-                        failed = true;  // it said why on standard error
+                    if (!ok && forwarded == 0 && !failed) {
+                        failed = true;
+                        firstFailure = &job - jobs.data();
+                    }
                 }
             }
             done += job.done;
@@ -722,6 +752,16 @@ int renderWithJobs(const CaptureOptions& options, const VideoSpan& v, int count)
                 fs::remove(fs::path(framesDir) / pngFrameName(n), ec);
             if (!framesDirExisted)
                 fs::remove(framesDir, ec);
+        }
+        if (firstFailure >= 0) {
+            const Job& job = jobs[static_cast<size_t>(firstFailure)];
+            const int code =
+                WIFEXITED(job.status) ? WEXITSTATUS(job.status) : 128 + WTERMSIG(job.status);
+            say(!job.message.empty()
+                    ? job.message
+                    : "job " + std::to_string(firstFailure + 1) + " of " + std::to_string(count) +
+                          " failed with exit code " + std::to_string(code) + "; nothing written");
+            return 1;
         }
         if (signal != 0) {
             say("stopped by " + std::string(signalName(signal)) + " after " +
