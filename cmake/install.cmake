@@ -1,4 +1,4 @@
-# `cmake --install`: the programs, the pack, the desktop entry, its icon and the show's man page,
+# `cmake --install`: the programs, the pack, the desktop entry, its icon and the man pages,
 # in the places a desktop looks for them. lumenvale-content stays in the build folder: it makes
 # the pack and the icon, and nobody who only plays the show needs it.
 install(TARGETS lumenvale lumenvale-capture lumenvale-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -8,3 +8,5 @@ install(FILES ${PROJECT_SOURCE_DIR}/docs/lumenvale.desktop
 install(FILES ${PROJECT_BINARY_DIR}/lumenvale.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/lumenvale.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/lumenvale-capture.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -70,38 +70,6 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
     return a;
 }
 
-class Progress {
-public:
-    explicit Progress(uint64_t total) : total_(total), start_(Clock::now()), last_(start_) {}
-    void update(uint64_t done) {
-        const auto now = Clock::now();
-        if (ended_ || (done < total_ && now - last_ < std::chrono::milliseconds(500)))
-            return;
-        last_ = now;
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        const double fps = seconds > 0.0 ? done / seconds : 0.0;
-        const double left = fps > 0.0 ? (total_ - done) / fps : 0.0;
-        std::fprintf(stderr, "\rlumenvale-capture: %llu/%llu frames, %.1f fps, %d:%02d left   ",
-                     static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
-                     fps, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
-        if (done == total_)
-            std::fprintf(stderr, "\n");
-        ended_ = done == total_;
-    }
-    // Ends the progress line before another line is printed.
-    void end() {
-        if (!ended_ && last_ != start_)
-            std::fprintf(stderr, "\n");
-        ended_ = true;
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    uint64_t total_;
-    Clock::time_point start_, last_;
-    bool ended_ = false;
-};
-
 // The descriptor a parent --jobs run reads this job's progress from, or -1.
 int progressDescriptor() {
     const char* value = std::getenv(kProgressFdVariable);
@@ -331,7 +299,7 @@ int renderVideo(const CaptureOptions& options, const VideoSpan& v) {
 
     // The first frame pre-rolls like a still; the rest follow it on the grid.
     ShowCapture capture(options.fps);
-    Progress progress(v.part.count);
+    Progress progress(v.part.count, "frames");
     std::unique_ptr<PngWriterPool> pool;
     if (!encode)
         pool = std::make_unique<PngWriterPool>(options.width, options.height);
@@ -699,7 +667,7 @@ int renderWithJobs(const CaptureOptions& options, const VideoSpan& v, int count)
         }
     }
 
-    Progress progress(v.whole.count);
+    Progress progress(v.whole.count, "frames");
     int forwarded = 0;
     ptrdiff_t firstFailure = -1;  // the job whose failure ended the run
     for (;;) {
