@@ -3,6 +3,7 @@
 // the render loops look at between frames.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -80,4 +81,40 @@ public:
 private:
     struct Shared;
     Shared* shared_;
+};
+
+// The line on standard error that says how far a capture is and how long the rest will take,
+// redrawn at most twice a second.
+class Progress {
+public:
+    Progress(uint64_t total, const char* things)
+        : total_(total), things_(things), start_(Clock::now()), last_(start_) {}
+    void update(uint64_t done) {
+        const auto now = Clock::now();
+        if (ended_ || (done < total_ && now - last_ < std::chrono::milliseconds(500)))
+            return;
+        last_ = now;
+        const double seconds = std::chrono::duration<double>(now - start_).count();
+        const double fps = seconds > 0.0 ? done / seconds : 0.0;
+        const double left = fps > 0.0 ? (total_ - done) / fps : 0.0;
+        std::fprintf(stderr, "\rlumenvale-capture: %llu/%llu %s, %.1f a second, %d:%02d left   ",
+                     static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
+                     things_, fps, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+        if (done == total_)
+            std::fprintf(stderr, "\n");
+        ended_ = done == total_;
+    }
+    // Ends the progress line before another line is printed.
+    void end() {
+        if (!ended_ && last_ != start_)
+            std::fprintf(stderr, "\n");
+        ended_ = true;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    uint64_t total_;
+    const char* things_;  // what is counted: "frames", "stills"
+    Clock::time_point start_, last_;
+    bool ended_ = false;
 };

@@ -48,10 +48,17 @@ const std::vector<std::string> kVideoCodec = {"-c:v", "libx264", "-preset",  "ve
                                               "-crf", "18",      "-pix_fmt", "yuv420p"};
 const std::vector<std::string> kSoundCodec = {"-c:a", "aac", "-b:a", "192k"};
 
+// A job of a --jobs run hands its lines to the parent run, which prints the first failure
+// once instead of one from every job that met the same full disk.
 void say(const std::string& line) {
-    // A job's line breaks into the progress line its parent run keeps on the terminal.
-    const bool job = std::getenv(kProgressFdVariable) != nullptr;
-    std::fprintf(stderr, "%slumenvale-capture: %s\n", job ? "\n" : "", line.c_str());
+    const char* fd = std::getenv(kProgressFdVariable);
+    if (fd && *fd) {
+        const std::string message = "!" + line + "\n";
+        if (::write(std::atoi(fd), message.data(), message.size()) ==
+            static_cast<ssize_t>(message.size()))
+            return;
+    }
+    std::fprintf(stderr, "lumenvale-capture: %s\n", line.c_str());
 }
 
 const char* signalName(int signal) {
@@ -62,38 +69,6 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
-
-class Progress {
-public:
-    explicit Progress(uint64_t total) : total_(total), start_(Clock::now()), last_(start_) {}
-    void update(uint64_t done) {
-        const auto now = Clock::now();
-        if (ended_ || (done < total_ && now - last_ < std::chrono::milliseconds(500)))
-            return;
-        last_ = now;
-        const double seconds = std::chrono::duration<double>(now - start_).count();
-        const double fps = seconds > 0.0 ? done / seconds : 0.0;
-        const double left = fps > 0.0 ? (total_ - done) / fps : 0.0;
-        std::fprintf(stderr, "\rlumenvale-capture: %llu/%llu frames, %.1f fps, %d:%02d left   ",
-                     static_cast<unsigned long long>(done), static_cast<unsigned long long>(total_),
-                     fps, static_cast<int>(left) / 60, static_cast<int>(left) % 60);
-        if (done == total_)
-            std::fprintf(stderr, "\n");
-        ended_ = done == total_;
-    }
-    // Ends the progress line before another line is printed.
-    void end() {
-        if (!ended_ && last_ != start_)
-            std::fprintf(stderr, "\n");
-        ended_ = true;
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    uint64_t total_;
-    Clock::time_point start_, last_;
-    bool ended_ = false;
-};
 
 // The descriptor a parent --jobs run reads this job's progress from, or -1.
 int progressDescriptor() {
@@ -324,7 +299,7 @@ int renderVideo(const CaptureOptions& options, const VideoSpan& v) {
 
     // The first frame pre-rolls like a still; the rest follow it on the grid.
     ShowCapture capture(options.fps);
-    Progress progress(v.part.count);
+    Progress progress(v.part.count, "frames");
     std::unique_ptr<PngWriterPool> pool;
     if (!encode)
         pool = std::make_unique<PngWriterPool>(options.width, options.height);
@@ -471,6 +446,7 @@ struct Job {
     int progressFd = -1;
     uint64_t done = 0;
     std::string pending;  // an unfinished progress line
+    std::string message;  // the first line it had to say (why it failed)
     int status = 0;
     bool running = false;
 };
@@ -541,15 +517,27 @@ void readProgress(Job& job) {
     }
     size_t end;
     while ((end = job.pending.find('\n')) != std::string::npos) {
-        job.done = std::strtoull(job.pending.substr(0, end).c_str(), nullptr, 10);
+        if (job.pending[0] == '!') {
+            if (job.message.empty())
+                job.message = job.pending.substr(1, end - 1);
+        } else {
+            job.done = std::strtoull(job.pending.substr(0, end).c_str(), nullptr, 10);
+        }
         job.pending.erase(0, end + 1);
     }
 }
 
-// The concat demuxer's list of `files`, each quoted.
+// The concat demuxer's list of `files`, each quoted. A segment's sound runs a little past its
+// picture (its last packet is whole), so where a picture's length is known the next segment
+// starts there and the sound past it is cut: otherwise the joined picture has a gap at each
+// join.
 std::string concatList(const std::vector<std::string>& files) {
     std::string list = "ffconcat version 1.0\n";
     for (const std::string& file : files) {
+        double picture = 0.0;
+        std::string ignored;
+        const bool known =
+            commandOnPath("ffprobe") && mediaDuration(file, &picture, &ignored, true);
         std::string quoted;
         for (char c : fs::absolute(file).string()) {
             if (c == '\'')
@@ -558,6 +546,11 @@ std::string concatList(const std::vector<std::string>& files) {
                 quoted += c;
         }
         list += "file '" + quoted + "'\n";
+        if (known) {
+            char seconds[64];
+            std::snprintf(seconds, sizeof seconds, "%.6f", picture);
+            list += std::string("duration ") + seconds + "\noutpoint " + seconds + "\n";
+        }
     }
     return list;
 }
@@ -584,7 +577,9 @@ bool concatenate(const std::vector<std::string>& parts, const std::string& wavPa
         args = joined(args, {"-i", "file:" + wavPath, "-map", "0:v", "-map", "1:a"});
     else
         args = joined(args, {"-map", "0:v", "-map", "0:a?"});
-    args = joined(args, {"-c:v", "copy"});
+    // The segments' own timestamps: a segment's sound starts before its picture (the AAC
+    // encoder's priming), and without -copyts the whole joined picture moves by that much.
+    args = joined(args, {"-copyts", "-c:v", "copy"});
     if (sound)
         args = joined(args, kSoundCodec);
     args.push_back("file:" + partial);
@@ -672,10 +667,11 @@ int renderWithJobs(const CaptureOptions& options, const VideoSpan& v, int count)
         }
     }
 
-    Progress progress(v.whole.count);
+    Progress progress(v.whole.count, "frames");
     int forwarded = 0;
+    ptrdiff_t firstFailure = -1;  // the job whose failure ended the run
     for (;;) {
-        if (failed || (stopSignal() != 0 && forwarded == 0)) {
+        if ((failed || stopSignal() != 0) && forwarded == 0) {
             forwarded = failed ? SIGTERM : stopSignal();
             for (Job& job : jobs)
                 if (job.running)
@@ -700,8 +696,10 @@ int renderWithJobs(const CaptureOptions& options, const VideoSpan& v, int count)
                     job.status = status;
                     close(job.progressFd);
                     const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-                    if (!ok && forwarded == 0)
-                        failed = true;  // it said why on standard error
+                    if (!ok && forwarded == 0 && !failed) {
+                        failed = true;
+                        firstFailure = &job - jobs.data();
+                    }
                 }
             }
             done += job.done;
@@ -722,6 +720,16 @@ int renderWithJobs(const CaptureOptions& options, const VideoSpan& v, int count)
                 fs::remove(fs::path(framesDir) / pngFrameName(n), ec);
             if (!framesDirExisted)
                 fs::remove(framesDir, ec);
+        }
+        if (firstFailure >= 0) {
+            const Job& job = jobs[static_cast<size_t>(firstFailure)];
+            const int code =
+                WIFEXITED(job.status) ? WEXITSTATUS(job.status) : 128 + WTERMSIG(job.status);
+            say(!job.message.empty()
+                    ? job.message
+                    : "job " + std::to_string(firstFailure + 1) + " of " + std::to_string(count) +
+                          " failed with exit code " + std::to_string(code) + "; nothing written");
+            return 1;
         }
         if (signal != 0) {
             say("stopped by " + std::string(signalName(signal)) + " after " +

@@ -68,12 +68,17 @@ int captureStills(const CaptureOptions& options) {
     ShowCapture capture(options.gridFps());
     PngWriterPool pool(options.width, options.height);
     size_t done = 0;
+    Progress progress(times.size(), "stills");
     for (; done < times.size() && stopSignal() == 0 && !pool.failed(); ++done) {
         const uint32_t t = times[done];
         char name[32];
         std::snprintf(name, sizeof name, "frame_%07u.png", t);
         pool.add(options.outDir + "/" + name, capture.frame(t));
+        // One still needs no line of its own.
+        if (times.size() > 1)
+            progress.update(done + 1);
     }
+    progress.end();
     if (!pool.finish()) {
         std::fprintf(stderr, "lumenvale-capture: cannot write %s\n", pool.error().c_str());
         return 1;

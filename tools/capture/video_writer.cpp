@@ -242,11 +242,15 @@ std::string ffmpegReason(const std::string& messages) {
     return best;
 }
 
-bool mediaDuration(const std::string& path, double* seconds, std::string* error) {
+bool mediaDuration(const std::string& path, double* seconds, std::string* error, bool pictureOnly) {
     FfmpegPipe probe;
-    if (!probe.start(
-            {"-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", "file:" + path},
-            error, false, "ffprobe"))
+    const std::vector<std::string> args =
+        pictureOnly ? std::vector<std::string>{"-v",  "error",         "-select_streams",
+                                               "v:0", "-show_entries", "stream=duration",
+                                               "-of", "csv=p=0",       "file:" + path}
+                    : std::vector<std::string>{"-v",  "error",   "-show_entries", "format=duration",
+                                               "-of", "csv=p=0", "file:" + path};
+    if (!probe.start(args, error, false, "ffprobe"))
         return false;
     if (!probe.finish(error))
         return false;

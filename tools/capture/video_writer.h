@@ -55,4 +55,6 @@ std::string ffmpegReason(const std::string& messages);
 // The length of the media file at `path` as ffprobe reads it; false when it reads none (a file
 // cut short has no index, so it has no length either). ffmpeg can end with 0 after a write that
 // failed, so a finished file is read back before it counts as written.
-bool mediaDuration(const std::string& path, double* seconds, std::string* error);
+// With `pictureOnly`, the length of its first video stream alone.
+bool mediaDuration(const std::string& path, double* seconds, std::string* error,
+                   bool pictureOnly = false);

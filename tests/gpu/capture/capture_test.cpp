@@ -376,7 +376,34 @@ TEST(CaptureCommandLine, BadOptionsAndMissingPack) {
         EXPECT_NE(std::string(why.begin(), why.end()).find(".mp4, .mkv"), std::string::npos);
     }
     fs::remove(errFile);
-    EXPECT_EQ(runCapture("--help > /dev/null"), 0);
+    // --help and --version answer on standard output, and nothing on standard error.
+    for (const char* option : {"--help", "--version"}) {
+        const fs::path outFile = errFile.string() + ".out";
+        EXPECT_EQ(runCapture(std::string(option) + " > '" + outFile.string() + "' 2> '" +
+                             errFile.string() + "'"),
+                  0);
+        const std::vector<uint8_t> out = readFile(outFile), err = readFile(errFile);
+        const std::string text(out.begin(), out.end());
+        EXPECT_TRUE(err.empty()) << option << ": " << std::string(err.begin(), err.end());
+        EXPECT_NE(text.find(std::string(option) == "--help" ? "usage: lumenvale-capture"
+                                                            : "lumenvale-capture 1."),
+                  std::string::npos)
+            << option << ": " << text;
+        fs::remove(outFile);
+    }
+    fs::remove(errFile);
+    // Past the track's end the show is over and black: refused in one line, nothing written.
+    const fs::path late =
+        fs::temp_directory_path() / ("lumenvale-late-" + std::to_string(getpid()));
+    EXPECT_EQ(runCapture("--size 64x36 --at 1000,999999 --out-dir '" + late.string() + "' 2> '" +
+                         errFile.string() + "'"),
+              2);
+    const std::vector<uint8_t> lateSaid = readFile(errFile);
+    const std::string lateText(lateSaid.begin(), lateSaid.end());
+    EXPECT_NE(lateText.find("--at 999999 is past the show's end"), std::string::npos) << lateText;
+    EXPECT_EQ(std::count(lateText.begin(), lateText.end(), '\n'), 1) << lateText;
+    EXPECT_FALSE(fs::exists(late));
+    fs::remove(errFile);
     // A working directory without a pack: the one beside the program is read, as the show does.
     const fs::path empty =
         fs::temp_directory_path() / ("lumenvale-nopack-" + std::to_string(getpid()));
