@@ -24,6 +24,7 @@
 #include "contact_sheet.h"
 #include "platform/gpu/device.h"
 #include "platform/image/image.h"
+#include "platform/os/heap.h"
 #include "platform/os/system.h"
 #include "platform/sound/sound.h"
 #include "render/graphics_device.h"
@@ -332,6 +333,9 @@ int captureSheet(const CaptureOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything allocates much or starts a thread: the renderer's per-draw buffers are
+    // then reused from frame to frame instead of being returned and faulted in again.
+    lv::os::keepHeapForRendering();
     CaptureOptions options;
     std::string error;
     if (!parseCaptureOptions(argc, argv, &options, &error)) {
