@@ -7,13 +7,17 @@
 // counts the work without the waits for other processes. Run by hand from build/bench, where the
 // pack is:
 //
-//   ./bench/scenes/scene_bench [--size WxH] [--rounds N] [--scene LABEL]
+//   ./bench/scenes/scene_bench [--size WxH] [--rounds N] [--scene NAME[,NAME...]]
 //
+// --scene keeps the scenes named, each by its label ("LightWall") or its class name
+// ("EffectTunnel"). With two or more, their whole frames are also timed against each other,
+// interleaved in the same rounds, and each one's frame rate is given as a share of the first's.
 // Without --size it runs itself once at 640 x 360 and once at 1280 x 720 (one device a process).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@
 #include "core/demo_settings.h"
 #include "core/graphics_device.h"
 #include "platform/gpu/device.h"
+#include "platform/os/heap.h"
 #include "platform/os/system.h"
 #include "render/post_processor.h"
 #include "render/screen_quad.h"
@@ -96,7 +101,52 @@ void fullFrameClearingAll(uint32_t t) {
     device().readBackBuffer();
 }
 
-// Only the scenes labelled `only` when it is not empty.
+// Where `row` stands among the comma-separated labels or class names in `names`: 0 for the
+// first, -1 when it is not named (0 for every row when `names` is empty).
+int nameIndex(const SceneRow& row, const std::string& names) {
+    if (names.empty())
+        return 0;
+    size_t from = 0;
+    for (int index = 0; from <= names.size(); ++index) {
+        size_t comma = names.find(',', from);
+        if (comma == std::string::npos)
+            comma = names.size();
+        const std::string name = names.substr(from, comma - from);
+        if (name == row.label || name == row.className)
+            return index;
+        from = comma + 1;
+    }
+    return -1;
+}
+
+// The named scenes' whole frames (every golden position of each) taking turns in each round;
+// each scene's frame rate from the median of its frames, and as a share of the first scene's.
+void compareScenes(const std::vector<const SceneRow*>& rows, int rounds) {
+    std::vector<std::function<double()>> variants;
+    std::vector<size_t> sceneOf;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        for (const SongPosition& at : rows[k]->goldenFrames) {
+            const uint32_t t = static_cast<uint32_t>(PatternSync::instance()->songPositionToMs(at));
+            variants.push_back([t] { return bench::timeMs([t] { fullFrame(t); }); });
+            sceneOf.push_back(k);
+        }
+    }
+    const auto samples = bench::interleave(rounds, variants);
+    std::vector<std::vector<double>> perScene(rows.size());
+    for (size_t v = 0; v < variants.size(); ++v)
+        perScene[sceneOf[v]].insert(perScene[sceneOf[v]].end(), samples[v].begin(),
+                                    samples[v].end());
+    std::printf("  whole frames interleaved (%d rounds over each scene's positions):\n", rounds);
+    const double first = 1000.0 / bench::figuresOf(perScene[0]).median;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const bench::Figures f = bench::figuresOf(perScene[k]);
+        const double fps = 1000.0 / f.median;
+        std::printf("    %-12s %-18s median %6.1f ms  %6.1f fps  %5.2f of %s's\n", rows[k]->label,
+                    rows[k]->className, f.median, fps, fps / first, rows[0]->label);
+    }
+}
+
+// Only the scenes `only` names when it is not empty.
 int runOneSize(int width, int height, int rounds, const std::string& only) {
     baseDirectory = makeBaseDirectory(lv::os::currentDirectory());
     demoSettings.music = false;
@@ -116,9 +166,11 @@ int runOneSize(int width, int height, int rounds, const std::string& only) {
                 "at", "alone min/med", "chain min/med", "ratio", "budgt", "clear-all", "ratio",
                 "alone", "chain", "c-all", "chain", "c-all");
     int misses = 0;
+    std::vector<const SceneRow*> chosen;
     for (const SceneRow& row : sceneTable()) {
-        if (!row.built() || (!only.empty() && only != row.label))
+        if (!row.built() || nameIndex(row, only) < 0)
             continue;
+        chosen.push_back(&row);
         double worst = 0.0;
         for (const SongPosition& at : row.goldenFrames) {
             const uint32_t t = static_cast<uint32_t>(PatternSync::instance()->songPositionToMs(at));
@@ -159,6 +211,12 @@ int runOneSize(int width, int height, int rounds, const std::string& only) {
         misses += worst > budget ? 1 : 0;
     }
     std::printf("  scenes over budget (worst median): %d\n", misses);
+    if (chosen.size() >= 2 && !only.empty()) {
+        std::stable_sort(chosen.begin(), chosen.end(), [&](const SceneRow* a, const SceneRow* b) {
+            return nameIndex(*a, only) < nameIndex(*b, only);
+        });
+        compareScenes(chosen, rounds);
+    }
     std::fflush(stdout);
     runShutdown();
     return 0;
@@ -167,6 +225,8 @@ int runOneSize(int width, int height, int rounds, const std::string& only) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The show's own heap settings, so the frames cost what they cost in the show.
+    lv::os::keepHeapForRendering();
     int width = 0, height = 0, rounds = 7;
     std::string only;
     for (int i = 1; i + 1 < argc; ++i) {

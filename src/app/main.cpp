@@ -14,6 +14,7 @@
 #include "core/graphics_device.h"
 #include "platform/gpu/device.h"
 #include "platform/os/dialog.h"
+#include "platform/os/heap.h"
 #include "platform/os/system.h"
 #include "platform/os/window.h"
 #include "resources/resource_pack.h"
@@ -28,6 +29,9 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything allocates much or starts a thread: the renderer's per-draw buffers are
+    // then reused from frame to frame instead of being returned and faulted in again.
+    lv::os::keepHeapForRendering();
     CommandLine line;
     std::string error;
     if (!parseCommandLine(argc, argv, &line, &error))

@@ -27,6 +27,7 @@
 #include "core/version.h"
 #include "platform/gpu/device.h"
 #include "platform/image/image.h"
+#include "platform/os/heap.h"
 #include "platform/os/system.h"
 #include "platform/sound/sound.h"
 #include "resources/resource_pack.h"
@@ -122,6 +123,9 @@ int captureSheet(const CaptureOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything allocates much or starts a thread: the renderer's per-draw buffers are
+    // then reused from frame to frame instead of being returned and faulted in again.
+    lv::os::keepHeapForRendering();
     CaptureOptions options;
     std::string error;
     if (!parseCaptureOptions(argc, argv, &options, &error)) {

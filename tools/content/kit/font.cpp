@@ -44,9 +44,10 @@ Font::Font(const char* file) : impl_(std::make_unique<Impl>()) {
 
 Font::~Font() = default;
 
-float Font::measure(const std::string& text, float pixelHeight, float tracking) const {
+float Font::measure(const std::string& text, float pixelHeight, float tracking,
+                    float widthScale) const {
     const stbtt_fontinfo& info = impl_->info;
-    const float scale = stbtt_ScaleForPixelHeight(&info, pixelHeight);
+    const float scale = stbtt_ScaleForPixelHeight(&info, pixelHeight) * widthScale;
     float x = 0.0f;
     for (size_t i = 0; i < text.size(); ++i) {
         int advance = 0, bearing = 0;
@@ -63,21 +64,22 @@ float Font::measure(const std::string& text, float pixelHeight, float tracking) 
 }
 
 void Font::draw(Mask& mask, const std::string& text, float x, float baseline, float pixelHeight,
-                float tracking) const {
+                float tracking, float widthScale) const {
     const stbtt_fontinfo& info = impl_->info;
-    const float scale = stbtt_ScaleForPixelHeight(&info, pixelHeight);
+    const float scaleY = stbtt_ScaleForPixelHeight(&info, pixelHeight);
+    const float scale = scaleY * widthScale;  // horizontal
     for (size_t i = 0; i < text.size(); ++i) {
         const int cp = static_cast<unsigned char>(text[i]);
         int advance = 0, bearing = 0;
         stbtt_GetCodepointHMetrics(&info, cp, &advance, &bearing);
         const float shiftX = x - std::floor(x);
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetCodepointBitmapBoxSubpixel(&info, cp, scale, scale, shiftX, 0.0f, &x0, &y0, &x1,
+        stbtt_GetCodepointBitmapBoxSubpixel(&info, cp, scale, scaleY, shiftX, 0.0f, &x0, &y0, &x1,
                                             &y1);
         const int w = x1 - x0, h = y1 - y0;
         if (w > 0 && h > 0) {
             std::vector<unsigned char> glyph(static_cast<size_t>(w) * h);
-            stbtt_MakeCodepointBitmapSubpixel(&info, glyph.data(), w, h, w, scale, scale, shiftX,
+            stbtt_MakeCodepointBitmapSubpixel(&info, glyph.data(), w, h, w, scale, scaleY, shiftX,
                                               0.0f, cp);
             const int ox = static_cast<int>(std::floor(x)) + x0;
             const int oy = static_cast<int>(std::lround(baseline)) + y0;

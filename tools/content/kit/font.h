@@ -20,10 +20,13 @@ public:
     Font& operator=(const Font&) = delete;
 
     // Width in pixels of `text` at `pixelHeight` with `tracking` extra pixels between letters.
-    float measure(const std::string& text, float pixelHeight, float tracking) const;
+    // `widthScale` below 1 condenses the face: glyphs, advances and kerning narrowed by it
+    // (tracking is not), for a picture whose pixels are few across (the light wall's rods).
+    float measure(const std::string& text, float pixelHeight, float tracking,
+                  float widthScale = 1.0f) const;
     // Adds the coverage of `text` with its baseline at y, starting at x.
     void draw(Mask& mask, const std::string& text, float x, float baseline, float pixelHeight,
-              float tracking) const;
+              float tracking, float widthScale = 1.0f) const;
     // Text centred on cx.
     void drawCentred(Mask& mask, const std::string& text, float cx, float baseline,
                      float pixelHeight, float tracking = 0.0f) const;
