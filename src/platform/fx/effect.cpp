@@ -329,8 +329,13 @@ public:
         return it == techniqueNames_.end() ? 0 : it->second + 1;
     }
     bool setTechnique(TechniqueHandle technique) override {
-        if (technique == 0 || technique > techniques_.size())
+        if (technique == 0 || technique > techniques_.size()) {
+            if constexpr (gpu::kChecks) {
+                gpu::checkFailed("effect \"" + fileName_ + "\": setTechnique(" +
+                                 std::to_string(technique) + "): not a technique handle of it");
+            }
             return false;
+        }
         current_ = technique - 1;
         return true;
     }

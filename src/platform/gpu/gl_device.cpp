@@ -214,6 +214,12 @@ public:
 
     void upload(int level, const void* pixels) override {
         if (level < 0 || level >= levels_ || !pixels) {
+            if constexpr (kChecks) {
+                checkFailed(!pixels ? "upload without pixels (nullptr)"
+                                    : "upload of level " + std::to_string(level) +
+                                          " to a texture of " + std::to_string(levels_) +
+                                          " levels (0 to " + std::to_string(levels_ - 1) + ")");
+            }
             return;
         }
         shared_->makeCurrent();
@@ -310,6 +316,9 @@ public:
     size_t size() const override { return shadow_.size(); }
     void* lockDiscard() override {
         if (locked_) {
+            if constexpr (kChecks) {
+                checkFailed("lockDiscard of a buffer that is locked already (unlock it first)");
+            }
             return nullptr;
         }
         locked_ = true;
@@ -317,6 +326,9 @@ public:
     }
     void unlock() override {
         if (!locked_) {
+            if constexpr (kChecks) {
+                checkFailed("unlock of a buffer that is not locked (lockDiscard first)");
+            }
             return;
         }
         locked_ = false;
@@ -631,6 +643,9 @@ public:
     void setRenderState(RenderState state, uint32_t value) override {
         const auto index = static_cast<size_t>(state);
         if (index >= kStateCount) {
+            if constexpr (kChecks) {
+                checkFailed("setRenderState(" + std::to_string(index) + "): not a render state");
+            }
             return;
         }
         states_[index] = value;

@@ -207,6 +207,42 @@ TEST_F(ChecksTest, DrawsWithoutWhatTheyReadStopNamingTheCall) {
     EXPECT_EQ(redAfter([&] { d.drawPrimitiveUP(list, 2, kQuad, sizeof(Vertex)); }), 255);
 }
 
+TEST_F(ChecksTest, UploadsLocksStatesAndTechniqueHandlesStopNamingTheCall) {
+    LV_SKIP_WITHOUT_CHECKS();
+    const uint8_t texels[4 * 4 * 4] = {};
+    struct Case {
+        std::function<void()> call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[&] { plain_->upload(1, texels); },
+         "upload of level 1 to a texture of 1 levels \\(0 to 0\\)"},
+        {[&] { plain_->upload(-1, texels); }, "upload of level -1 to a texture of 1 levels"},
+        {[&] { plain_->upload(0, nullptr); }, "upload without pixels \\(nullptr\\)"},
+        {[&] { buffer_->unlock(); }, "unlock of a buffer that is not locked"},
+        {[&] {
+             buffer_->lockDiscard();
+             buffer_->lockDiscard();
+         },
+         "lockDiscard of a buffer that is locked already"},
+        {[&] { device_->setRenderState(static_cast<gpu::RenderState>(200), 1); },
+         "setRenderState\\(200\\): not a render state"},
+        {[&] { effect_->setTechnique(fx::TechniqueHandle{0}); },
+         "effect \"checks\\.fx\": setTechnique\\(0\\): not a technique handle of it"},
+        {[&] { effect_->setTechnique(fx::TechniqueHandle{99}); },
+         "effect \"checks\\.fx\": setTechnique\\(99\\)"},
+    };
+    for (const Case& c : cases) EXPECT_DEATH(c.call(), c.message);
+
+    // The calls the checks let through still work: a level the texture has, a lock then its
+    // unlock, a state the device has.
+    plain_->upload(0, texels);
+    ASSERT_NE(buffer_->lockDiscard(), nullptr);
+    buffer_->unlock();
+    device_->setRenderState(gpu::RenderState::DepthEnable, 1);
+    EXPECT_EQ(device_->renderState(gpu::RenderState::DepthEnable), 1u);
+}
+
 TEST_F(ChecksTest, GlErrorsStopNamingTheCall) {
     LV_SKIP_WITHOUT_CHECKS();
     EXPECT_DEATH(
