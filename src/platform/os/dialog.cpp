@@ -40,8 +40,11 @@ bool openGlWindow(GlWindow& gl, const char* title, int width, int height) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    gl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                 height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    // On the monitor whose modes it lists.
+    const int display = currentDisplay();
+    gl.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                 SDL_WINDOWPOS_CENTERED_DISPLAY(display), width, height,
+                                 SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (gl.window == nullptr) {
         std::fprintf(stderr, "dialog: %s\n", SDL_GetError());
         return false;

@@ -572,6 +572,10 @@ int32_t displayCount() {
     return std::max(0, SDL_GetNumVideoDisplays());
 }
 
+int32_t currentDisplay() {
+    return state().display;
+}
+
 void useDisplay(int32_t index) {
     state().display = std::max(0, index);
 }

@@ -11,7 +11,9 @@
 //  - messages: destroy, close, key down/up with virtual key codes, characters from the window
 //    system's text input (so "m" and "M" differ and a held key repeats its character);
 //  - defaultWindowProc: close destroys the window, and destroying sends the destroy message;
-//  - the primary display's modes with bits per pixel (four bytes a pixel count as 32 bits, so an
+//  - windows the viewer may resize, desktop full screen switched on and off, the usable area
+//    of the desktop (without panels), a choice of monitor;
+//  - the chosen display's modes with bits per pixel (four bytes a pixel count as 32 bits, so an
 //    X11 depth-24 mode is a 32-bit mode), the desktop size, the cursor's visibility.
 // Not supported: child windows, menus, painting messages, mouse messages to show windows.
 //
@@ -164,13 +166,14 @@ int32_t displayCount();
 // Makes monitor `index` the one the calls below and new windows use (0, the primary, until
 // then). Window positions stay relative to that monitor's top-left corner.
 void useDisplay(int32_t index);
+int32_t currentDisplay();
 
-// Mode `index` of the primary display; false past the last mode or without a display.
+// Mode `index` of the display in use (useDisplay); false past the last mode or without one.
 bool enumDisplayMode(int index, DisplayMode& mode);
-// The primary display's desktop size; (0, 0) without a display.
+// The desktop size of the display in use; (0, 0) without a display.
 Size desktopSize();
-// The part of the primary display windows may use (without panels and docks), in desktop
-// pixels; empty (0 x 0) without a display.
+// The part of the display in use that windows may use (without panels and docks), relative to
+// that display's top-left corner like window positions; empty (0 x 0) without a display.
 Rect usableDesktopArea();
 
 // Starts the video subsystem if it is not running; false where there is no display, with the
