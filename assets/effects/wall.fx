@@ -44,7 +44,7 @@ glsl fragment fs_rod {
         float lens = 1.0 - smoothstep(0.12, 0.3, along);
         float near = mix(0.5, 1.0, smoothstep(0.15, 0.7, distance));
         vec3 glow = hue * mix(0.38 + 0.3 * facing, 1.05 + 0.2 * facing, lens);
-        vec3 core = vec3(0.32, 0.5, 0.22) * lens * facing * facing;
+        vec3 core = vec3(0.35, 0.72, 0.3) * lens * facing * facing;
         vec3 lamp = (glow + core * light) * light * near;
 
         o_color = vec4(body * (1.0 - 0.7 * light) + lamp, 1.0);

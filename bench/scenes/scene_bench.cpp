@@ -7,8 +7,9 @@
 // counts the work without the waits for other processes. Run by hand from build/bench, where the
 // pack is:
 //
-//   ./bench/scenes/scene_bench [--size WxH] [--rounds N] [--scene NAME[,NAME...]]
+//   ./bench/scenes/scene_bench [--size WxH] [--rounds N] [--scene NAME[,NAME...]] [--default-heap]
 //
+// It sets the heap as the show does (platform/os/heap.h) unless --default-heap is given.
 // --scene keeps the scenes named, each by its label ("LightWall") or its class name
 // ("EffectTunnel"). With two or more, their whole frames are also timed against each other,
 // interleaved in the same rounds, and each one's frame rate is given as a share of the first's.
@@ -225,8 +226,6 @@ int runOneSize(int width, int height, int rounds, const std::string& only) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The show's own heap settings, so the frames cost what they cost in the show.
-    lv::os::keepHeapForRendering();
     int width = 0, height = 0, rounds = 7;
     std::string only;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -237,12 +236,19 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--rounds") == 0)
             rounds = std::max(1, std::atoi(argv[i + 1]));
     }
+    bool defaultHeap = false;
+    for (int i = 1; i < argc; ++i) defaultHeap |= std::strcmp(argv[i], "--default-heap") == 0;
+    // The show's own heap settings, so the frames cost what they cost in the show; with
+    // --default-heap the C library's, to compare.
+    if (!defaultHeap)
+        lv::os::keepHeapForRendering();
     if (width > 0 && height > 0)
         return runOneSize(width, height, rounds, only);
     int status = 0;
     for (const char* size : {"640x360", "1280x720"}) {
         const std::string command = std::string("'") + argv[0] + "' --size " + size + " --rounds " +
                                     std::to_string(rounds) +
+                                    (defaultHeap ? " --default-heap" : "") +
                                     (only.empty() ? std::string() : " --scene '" + only + "'");
         status |= std::system(command.c_str());
     }

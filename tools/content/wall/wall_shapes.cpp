@@ -92,21 +92,19 @@ MeshBuilder buildRod() {
 
 namespace {
 
-// The wall is 32 rods across and 24 high: capitals 18 rows tall, condensed so that a letter and
-// its gap take about 12 columns and two or three letters stand on the wall at once. Strokes come
-// out two or more rods wide, so a letter never hangs on a single lit rod.
-constexpr float kTextPixelHeight = 25.0f;  // capitals 18 rows tall
-constexpr float kBaseline = 20.0f;         // four dark rows above them, four below
-constexpr float kWidthScale = 0.62f;
-constexpr float kTracking = 2.0f;  // a dark column or two between letters
-// The camera opens almost in the wall's plane, next to its nearest rods: the first letter stands
-// on the wall when the scene begins, a little further in than the rods beside the camera. The
-// words are spread over what the wall shows, a
-// little more than a wall's width apart so that each leaves before the next comes, but never so
-// far apart that the wall stands dark for long.
-constexpr float kTextStart = 8.0f;
+// The wall is 32 rods across and 24 high: capitals 16 rows tall, condensed so that a letter and
+// its gap take about 15 columns and two letters or a little more stand on the wall at once.
+// Strokes come out two or three rods wide, so a letter never hangs on a single lit rod, and a
+// dark column or more parts neighbouring letters.
+constexpr float kTextPixelHeight = 25.0f;  // capitals 16 rows tall
+constexpr float kBaseline = 20.0f;         // four dark rows above them, three below
+constexpr float kWidthScale = 0.78f;
+constexpr float kTracking = 3.0f;
+// The words are spread over what the wall shows: the first letter stands on the wall's far side
+// when the scene begins, the last is still on the wall when it ends, and the gaps between words
+// are a little wider than the wall, so each word leaves before the next one comes.
+constexpr float kTextMargin = 8.0f;  // columns before the first letter and after the last
 constexpr float kMinWordGap = 36.0f;
-constexpr float kMaxWordGap = 80.0f;
 // The wall opens on picture columns 1001 to 1032 (mod the width) and moves one column every
 // 20 ms: with a width of 1001, picture column 0 stands on rod column 31 (the side nearest the
 // camera) when the scene begins, and the 547 columns the wall shows in its 10.3 s pass once.
@@ -127,12 +125,11 @@ kit::Image buildScroller() {
     for (const char* word : kScrollerWords)
         words += font.measure(word, kTextPixelHeight, kTracking, kWidthScale);
     const float gaps = static_cast<float>(std::size(kScrollerWords) - 1);
-    const float gap = std::round(
-        std::clamp((kColumnsShown - 2.0f * kTextStart - words) / gaps, kMinWordGap, kMaxWordGap));
-    if (kTextStart + words + gap * gaps > kColumnsShown)
-        throw std::runtime_error("scroller.png: the text is " + std::to_string(words) +
-                                 " pixels wide, more than the wall shows");
-    float x = kTextStart;
+    const float gap = std::floor((kColumnsShown - 2.0f * kTextMargin - words) / gaps);
+    if (gap < kMinWordGap)
+        throw std::runtime_error("scroller.png: the words are " + std::to_string(words) +
+                                 " pixels wide, too wide to pass one by one on the wall");
+    float x = kTextMargin;
 
     kit::Mask text(kScrollerWidth, kScrollerHeight);
     for (const char* word : kScrollerWords) {
