@@ -258,4 +258,45 @@ TEST_F(WindowScaling, PausedPictureHoldsAndF12WritesIt) {
     EXPECT_EQ(*code, 0);
 }
 
+// The setup dialog's chosen mode under the mouse that chose it: white on the selection's blue,
+// not white on the pale blue the mouse-over colour would give it.
+TEST_F(WindowScaling, TheChosenModeStaysReadableUnderTheMouse) {
+    show_.start({std::string(LV_BINARY_DIR) + "/lumenvale"}, LV_BINARY_DIR, xvfb_.display());
+    std::string id;
+    const auto end = Clock::now() + 60s;
+    while (id.empty() && Clock::now() < end && show_.running()) {
+        std::istringstream ids(xvfb_.xdotool("search --onlyvisible --name '^Lumenvale'"));
+        ids >> id;
+        std::this_thread::sleep_for(200ms);
+    }
+    ASSERT_FALSE(id.empty()) << "no setup dialog appeared";
+    std::this_thread::sleep_for(1s);
+    // The list's first row (the preselected mode) is clicked, and the mouse stays on it.
+    xvfb_.xdotool("mousemove --window " + id + " 60 20 click 1");
+    std::this_thread::sleep_for(300ms);
+    xvfb_.xdotool("mousemove --window " + id + " 61 21");
+    std::this_thread::sleep_for(1s);
+    const Area dialog = client(id);
+    const Screenshot shot = lv::e2e::takeScreenshot(xvfb_.display());
+    ASSERT_GT(shot.width, 0);
+    int blue = 0;
+    int white = 0;
+    int pale = 0;
+    for (int y = dialog.y + 14; y < dialog.y + 27; ++y) {
+        for (int x = dialog.x + 8; x < dialog.x + 150; ++x) {
+            const uint8_t* p = shot.at(x, y);
+            blue += p[0] < 60 && p[2] > 150 ? 1 : 0;
+            white += p[0] > 230 && p[1] > 230 && p[2] > 230 ? 1 : 0;
+            pale += p[0] > 180 && p[0] < 230 && p[2] > 230 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(blue, 600) << "the chosen row is not on the selection's blue";
+    EXPECT_GT(white, 30) << "no white text on the chosen row";
+    EXPECT_LT(pale, 50) << "the chosen row turned pale under the mouse";
+    xvfb_.xdotool("key --window " + id + " Escape");
+    const std::optional<int> code = show_.waitFor(60s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+}
+
 }  // namespace
