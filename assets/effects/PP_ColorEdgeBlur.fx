@@ -71,30 +71,24 @@ glsl fragment fs_edge_blur {
         vec3 centre = texelAt(p);
         float lM = toneLuma(centre);
 
-        // The 3 x 3 neighbourhood of lumas, from four fetched texels: this pixel's, the two
-        // neighbours beyond its quad along x and y, and the far diagonal. Everything else
-        // some other lane of the quad fetched.
+        // The 3 x 3 neighbourhood, from four fetched texels: this pixel's, the two neighbours
+        // beyond its quad along x and y, and the far diagonal. Everything else some other lane
+        // of the quad fetched. Colours cross between lanes, not lumas: a difference of two
+        // half floats is exact in a float, so each pixel computes exactly the lumas its
+        // neighbours do, and no edge decision depends on which lane made it.
         vec2 lane = quadLane();
         vec2 toPartner = (1.0 - 2.0 * lane) * vec2(dFdx(float(p.x)), dFdy(float(p.y)));
         ivec2 away = ivec2(sign(toPartner));  // texel step towards the quad partners
         vec3 farXColour = texelAt(p - ivec2(away.x, 0)), farYColour = texelAt(p - ivec2(0, away.y));
-        float farX = toneLuma(farXColour), farY = toneLuma(farYColour);
-        float farXY = toneLuma(texelAt(p - away));
-        float partnerX = fromLaneX(lM, lane), partnerY = fromLaneY(lM, lane);
-        float partnerXY = fromLaneY(partnerX, lane);     // p + away
-        float partnerXfarY = fromLaneX(farY, lane);      // p + (away.x, -away.y)
-        float farXpartnerY = fromLaneY(farX, lane);      // p + (-away.x, away.y)
-        bool east = away.x > 0, south = away.y > 0;
-        float lW = east ? farX : partnerX, lE = east ? partnerX : farX;
-        float lN = south ? farY : partnerY, lS = south ? partnerY : farY;
-        // The cross neighbours' colours, for the resample across an edge.
+        vec3 farXYColour = texelAt(p - away);
         vec3 partnerXColour = fromLaneX(centre, lane), partnerYColour = fromLaneY(centre, lane);
+        vec3 partnerXYColour = fromLaneY(partnerXColour, lane);    // p + away
+        vec3 partnerXfarYColour = fromLaneX(farYColour, lane);     // p + (away.x, -away.y)
+        vec3 farXpartnerYColour = fromLaneY(farXColour, lane);     // p + (-away.x, away.y)
+        bool east = away.x > 0, south = away.y > 0;
         vec3 cW = east ? farXColour : partnerXColour, cE = east ? partnerXColour : farXColour;
         vec3 cN = south ? farYColour : partnerYColour, cS = south ? partnerYColour : farYColour;
-        float lSE = east ? (south ? partnerXY : partnerXfarY) : (south ? farXpartnerY : farXY);
-        float lNE = east ? (south ? partnerXfarY : partnerXY) : (south ? farXY : farXpartnerY);
-        float lSW = east ? (south ? farXpartnerY : farXY) : (south ? partnerXY : partnerXfarY);
-        float lNW = east ? (south ? farXY : farXpartnerY) : (south ? partnerXfarY : partnerXY);
+        float lW = toneLuma(cW), lE = toneLuma(cE), lN = toneLuma(cN), lS = toneLuma(cS);
 
         float lMax = max(lM, max(max(lN, lS), max(lW, lE)));
         float lMin = min(lM, min(min(lN, lS), min(lW, lE)));
@@ -103,6 +97,14 @@ glsl fragment fs_edge_blur {
             o_color = vec4(centre, 1.0);
             return;
         }
+
+        float partnerXY = toneLuma(partnerXYColour), farXY = toneLuma(farXYColour);
+        float partnerXfarY = toneLuma(partnerXfarYColour);
+        float farXpartnerY = toneLuma(farXpartnerYColour);
+        float lSE = east ? (south ? partnerXY : partnerXfarY) : (south ? farXpartnerY : farXY);
+        float lNE = east ? (south ? partnerXfarY : partnerXY) : (south ? farXY : farXpartnerY);
+        float lSW = east ? (south ? farXpartnerY : farXY) : (south ? partnerXY : partnerXfarY);
+        float lNW = east ? (south ? farXY : farXpartnerY) : (south ? partnerXfarY : partnerXY);
 
         // Sub-pixel blend: how far the pixel stands out of its neighbourhood's mean.
         float mean = (2.0 * (lN + lS + lW + lE) + (lNW + lNE + lSW + lSE)) / 12.0;
