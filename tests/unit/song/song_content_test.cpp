@@ -391,7 +391,7 @@ TEST(SongContent, GroovesAreWideAndTheBassPlaysOffTheBeat) {
     for (const song::Section& s : sections) {
         song::Span span = song::orderSpan(g.song, s.firstOrder, s.lastOrder, 44100.0);
         double width = song::sideMinusMidLu(x, span, 44100);
-        EXPECT_GE(width, -12.0) << s.name << " is nearly mono";
+        EXPECT_GE(width, -10.0) << s.name << " is nearly mono";
         EXPECT_LE(width, -3.0) << s.name << ": the side outweighs the centre";
         // The bass's band between the kicks: loud enough to be heard as its own part beside
         // the kick, which owns the on-beat half of the band.
@@ -399,8 +399,13 @@ TEST(SongContent, GroovesAreWideAndTheBassPlaysOffTheBeat) {
             song::offBeatMinusOnBeatDb(x, g.song, s.firstOrder, s.lastOrder, 44100, 55.0, 200.0);
         EXPECT_GE(offOn, -8.0) << s.name << ": the bass hides under the kick";
         EXPECT_LE(offOn, 0.0) << s.name << ": the off-beats outweigh the kick";
-        std::printf("%-15s side %.2f LU from mid, 55-200 Hz off-beat %.2f dB from on-beat\n",
-                    s.name, width, offOn);
+        // The low mids against the presence band, for the log: the bass's harmonics fill both
+        // this band and the off-beat half above, so the two figures are read together.
+        const double lowMid = song::lowMidOverPresenceDb(x, span, 44100);
+        std::printf(
+            "%-15s side %.2f LU from mid, 55-200 Hz off-beat %.2f dB from on-beat, "
+            "110-300 Hz %.2f dB over 2-6 kHz\n",
+            s.name, width, offOn, lowMid);
     }
 }
 

@@ -3,10 +3,12 @@
 // BS.1770 reference tone; a small song rendered twice and its kick placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "song/loudness.h"
+#include "song/mix_measure.h"
 #include "song/pattern_data.h"
 #include "song/song.h"
 #include "song/synth.h"
@@ -231,3 +233,69 @@ TEST(SongFormat, SmallSongRendersTheSameTwiceWithKicksOnTheirRows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A bar of kick, bass, clap and a hat panned right, at a level the clipper and the limiter
+// leave alone, with the given extra master settings.
+std::vector<float> smallMix(const std::string& master) {
+    std::string text = "tempo 128\nmaster gain=0.25 " + master +
+                       "\ninstrument 1 kick kick\ninstrument 2 bass bass cutoff=900\n"
+                       "instrument 3 hat hat pan=0.8\ninstrument 7 clap clap pan=-0.3\n"
+                       "track 0 kick\ntrack 2 hat\ntrack 5 clap\ntrack 9 bass\n"
+                       "clip k inst=kick step=16\n  x\nclip h inst=hat step=4\n  x . x x\n"
+                       "clip c inst=clap step=32\n  . x\nclip b inst=bass step=8\n  A1 A2\n"
+                       "pattern 0 rows=64\n  kick: k\n  hat: h\n  clap: c\n  bass: b\n";
+    song::Song s = song::parseSong(withFiller(text, 1), "t.song");
+    s.tailSeconds = 0.3f;
+    return song::renderSong(s);
+}
+
+}  // namespace
+
+TEST(SongFormat, MasterWidthScalesOnlyTheSide) {
+    const std::vector<float> plain = smallMix(""), mono = smallMix("width=0"),
+                             wide = smallMix("width=2");
+    const song::Span all{0, plain.size() / 2};
+    double worst = 0.0;
+    for (size_t i = 0; i < mono.size() / 2; ++i)
+        worst = std::max(worst, std::fabs(double(mono[2 * i]) - mono[2 * i + 1]));
+    EXPECT_LT(worst, 1e-6) << "width 0 leaves a side signal";
+    // Doubling the side raises it by 6 dB against an unchanged mid.
+    const double gain = song::sideMinusMidLu(wide, all, song::kSampleRate) -
+                        song::sideMinusMidLu(plain, all, song::kSampleRate);
+    EXPECT_NEAR(gain, 6.02, 0.3);
+    EXPECT_NEAR(song::integratedLoudness(mono, song::kSampleRate) -
+                    song::integratedLoudness(plain, song::kSampleRate),
+                -0.2, 1.0);
+}
+
+TEST(SongFormat, MasterBellsCutAndLiftTheirBandsOnly) {
+    const std::vector<float> plain = smallMix("");
+    const song::Span all{0, plain.size() / 2};
+    const int rate = song::kSampleRate;
+    struct Case {
+        const char* master;
+        double loHz, hiHz;  // the band the bell is centred in
+        double change;      // its expected change, dB
+    };
+    const Case cases[] = {
+        // The bass plays A1 and A2: 220 Hz is a harmonic of both.
+        {"low_mid_db=-6 low_mid_hz=220", 200.0, 240.0, -6.0},
+        {"presence_db=4 presence_hz=3500", 3200.0, 3800.0, 4.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.master);
+        const std::vector<float> eq = smallMix(c.master);
+        const double inBand = song::bandLevelDb(eq, all, rate, c.loHz, c.hiHz) -
+                              song::bandLevelDb(plain, all, rate, c.loHz, c.hiHz);
+        // The measuring band's skirts take in the neighbouring harmonics, which the bell moves
+        // less than its centre: the change lands a little short of the bell's gain.
+        EXPECT_NEAR(inBand, c.change * 0.8, 1.5);
+        // Three octaves away the bell leaves the mix as it was.
+        const double far = c.loHz > 1000.0 ? 60.0 : 8000.0;
+        const double outBand = song::bandLevelDb(eq, all, rate, far * 0.8, far * 1.25) -
+                               song::bandLevelDb(plain, all, rate, far * 0.8, far * 1.25);
+        EXPECT_NEAR(outBand, 0.0, 0.5);
+    }
+}

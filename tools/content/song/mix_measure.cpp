@@ -106,6 +106,10 @@ double bandLevelDb(const std::vector<float>& x, Span s, int rate, double loHz, d
     return toDb(e, static_cast<double>(b.size()));
 }
 
+double lowMidOverPresenceDb(const std::vector<float>& x, Span s, int rate) {
+    return bandLevelDb(x, s, rate, 110.0, 300.0) - bandLevelDb(x, s, rate, 2000.0, 6000.0);
+}
+
 double offBeatMinusOnBeatDb(const std::vector<float>& x, const Song& song, int firstOrder,
                             int lastOrder, int rate, double loHz, double hiHz) {
     Span s = orderSpan(song, firstOrder, lastOrder, rate);

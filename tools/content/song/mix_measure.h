@@ -42,6 +42,9 @@ double spanLoudness(const std::vector<float>& x, Span s, int rate);
 double sideMinusMidLu(const std::vector<float>& x, Span s, int rate);
 // RMS level (dBFS) of the mono mix band-passed to [loHz, hiHz] (fourth-order edges).
 double bandLevelDb(const std::vector<float>& x, Span s, int rate, double loHz, double hiHz);
+// The low mids (110-300 Hz) against the presence band (2-6 kHz) of the mono mix, in dB: how
+// much the boxy band outweighs the one that carries the hats' and claps' detail.
+double lowMidOverPresenceDb(const std::vector<float>& x, Span s, int rate);
 // The band [loHz, hiHz] of the mono mix in the off-beat half of every beat (from the eighth
 // note to the next beat) against the on-beat half, in dB, over a span of orders.
 double offBeatMinusOnBeatDb(const std::vector<float>& x, const Song& song, int firstOrder,

@@ -376,6 +376,22 @@ void Parser::headerLine(const std::vector<std::string>& w) {
                 song_.masterGain = f;
             else if (key == "ceiling")
                 song_.ceilingDb = f;
+            else if (key == "width")
+                song_.width = f;
+            else if (key == "low_mid_db")
+                song_.lowMidDb = f;
+            else if (key == "low_mid_hz")
+                song_.lowMidHz = f;
+            else if (key == "low_mid_q")
+                song_.lowMidQ = f;
+            else if (key == "presence_db")
+                song_.presenceDb = f;
+            else if (key == "presence_hz")
+                song_.presenceHz = f;
+            else if (key == "presence_q")
+                song_.presenceQ = f;
+            else if (key == "air_hz")
+                song_.airHz = f;
             else if (key == "reverb_time")
                 song_.reverbSeconds = f;
             else if (key == "delay_rows")

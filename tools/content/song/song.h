@@ -86,8 +86,16 @@ struct Song {
     std::string title;
     double bpm = 128.0;
     int rowsPerBeat = 16;
-    float masterGain = 1.0f;     // linear, before the limiter
-    float ceilingDb = -1.5f;     // limiter ceiling, dBFS
+    float masterGain = 1.0f;  // linear, before the limiter
+    float ceilingDb = -1.5f;  // limiter ceiling, dBFS
+    float width = 1.0f;       // master side (L - R) gain against the mid: 1 leaves it as mixed
+    float lowMidDb = 0.0f;    // master bell on the low mids, dB (negative cuts)
+    float lowMidHz = 200.0f;
+    float lowMidQ = 0.7f;     // centre over bandwidth: 0.7 is about an octave and a half
+    float presenceDb = 0.0f;  // master bell on the presence band, dB
+    float presenceHz = 3500.0f;
+    float presenceQ = 0.7f;
+    float airHz = 16000.0f;  // the master low-pass: the codecs' overshoot grows with what is above
     float reverbSeconds = 2.0f;  // reverb decay time (RT60)
     float delayRows = 12.0f;     // delay time in rows
     float delayFeedback = 0.4f;

@@ -29,17 +29,18 @@ void printMixReport(const song::Song& s, const std::vector<float>& mix) {
         song::spanLoudness(mix, song::orderSpan(s, drop.firstOrder, drop.lastOrder, rate), rate);
     std::printf(
         "section            orders  LUFS  below drop  side-mid  55-200 Hz  <55 Hz  "
-        "bass off-on beat\n");
+        "bass off-on beat  110-300 vs 2-6k\n");
     std::vector<song::Section> all = song::grooveSections();
     all.push_back(drop);
     for (const song::Section& g : all) {
         song::Span sp = song::orderSpan(s, g.firstOrder, g.lastOrder, rate);
         double lufs = song::spanLoudness(mix, sp, rate);
-        std::printf("%-16s %3d-%-3d %6.2f %8.2f LU %6.2f LU %7.2f dB %6.2f dB %8.2f dB\n", g.name,
-                    g.firstOrder, g.lastOrder, lufs, dropLufs - lufs,
+        std::printf("%-16s %3d-%-3d %6.2f %8.2f LU %6.2f LU %7.2f dB %6.2f dB %8.2f dB %9.2f dB\n",
+                    g.name, g.firstOrder, g.lastOrder, lufs, dropLufs - lufs,
                     song::sideMinusMidLu(mix, sp, rate), song::bandLevelDb(mix, sp, rate, 55, 200),
                     song::bandLevelDb(mix, sp, rate, 30, 55),
-                    song::offBeatMinusOnBeatDb(mix, s, g.firstOrder, g.lastOrder, rate, 55, 200));
+                    song::offBeatMinusOnBeatDb(mix, s, g.firstOrder, g.lastOrder, rate, 55, 200),
+                    song::lowMidOverPresenceDb(mix, sp, rate));
     }
     for (const song::Fill& f : song::fills()) {
         double fill = song::spanLoudness(mix, song::orderSpan(s, f.order, f.order, rate), rate);

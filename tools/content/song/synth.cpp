@@ -776,6 +776,20 @@ struct Reverb {
     }
 };
 
+// A bell (peaking) equaliser from the state-variable filter's band output: the band, k times
+// over, is the input's share around the centre at unity gain, so adding (gain - 1) of it lifts
+// or cuts that band by `db` and leaves the rest alone; q is centre over bandwidth.
+struct Bell {
+    Svf f;
+    float amount = 0.0f;
+    void set(float hz, float db, float q, float sampleRate) {
+        // The filter's damping k is 1 / q, reached through its resonance setting.
+        f.set(hz, (2.0f - 1.0f / std::max(q, 0.52f)) / 1.96f, sampleRate);
+        amount = (dbToGain(db) - 1.0f) * f.k;
+    }
+    LV_SYNTH_HOT float run(float v) { return v + amount * f.band(v); }
+};
+
 // One-pole DC blocker at about 3 Hz: removes offset without turning the kick's phase.
 struct DcBlocker {
     float x1 = 0.0f, y1 = 0.0f;
@@ -910,8 +924,14 @@ LV_SYNTH_HOT std::vector<float> renderSong(const Song& song, RenderStats* stats)
     dcR = dcL;
     DcBlocker dc2L, dc2R;
     Svf airL, airR;
-    airL.set(16000.0f, 0.0f, kFs);
+    airL.set(song.airHz, 0.0f, kFs);
     airR = airL;
+    Bell lowMidL, lowMidR, presenceL, presenceR;
+    lowMidL.set(song.lowMidHz, song.lowMidDb, song.lowMidQ, kFs);
+    lowMidR = lowMidL;
+    presenceL.set(song.presenceHz, song.presenceDb, song.presenceQ, kFs);
+    presenceR = presenceL;
+    const float sideGain = song.width;
 
     float sendDL[kBlock], sendDR[kBlock], sendRL[kBlock], sendRR[kBlock];
     float retL[kBlock], retR[kBlock], duck[kBlock];
@@ -1038,13 +1058,16 @@ LV_SYNTH_HOT std::vector<float> renderSong(const Song& song, RenderStats* stats)
             float d = 1.0f - 0.35f * duck[i];
             // A soft clipper 2 dB above the ceiling rounds the kick's peaks before the limiter, so
             // the limiter only catches what is left instead of pumping on every beat.
-            float l =
-                softClip(dcL.high(o[2 * i] + retL[i] * d) * masterGain * invCeiling) * ceiling;
-            float r =
-                softClip(dcR.high(o[2 * i + 1] + retR[i] * d) * masterGain * invCeiling) * ceiling;
+            float l = dcL.high(o[2 * i] + retL[i] * d), r = dcR.high(o[2 * i + 1] + retR[i] * d);
+            // Width as mid and side: the kick and the bass are all mid and stay centred.
+            const float mid = 0.5f * (l + r), side = 0.5f * (l - r) * sideGain;
+            l = presenceL.run(lowMidL.run(mid + side));
+            r = presenceR.run(lowMidR.run(mid - side));
+            l = softClip(l * masterGain * invCeiling) * ceiling;
+            r = softClip(r * masterGain * invCeiling) * ceiling;
             // Clipping the kick's asymmetric first lobe leaves a little DC, removed after it.
-            // Nothing above 16 kHz: the codec drops most of it anyway, and the clipper's
-            // harmonics up there are what makes decoded peaks overshoot.
+            // Nothing above the air cut (16 kHz unless the song asks): the codec drops most of it
+            // anyway, and the clipper's harmonics up there are what makes decoded peaks overshoot.
             l = airL.low(dc2L.run(l));
             r = airR.low(dc2R.run(r));
             o[2 * i] = l;
