@@ -7,14 +7,14 @@
 #
 # BUILD_DIR defaults to build/release; the span to the whole show. The whole show takes minutes
 # a run at one job: give a shorter span (100000 160000 is a minute over three scenes) for a
-# quicker figure. Set RUNS (default 3) and CPUS (default 0-7) to change the pairing.
+# quicker figure. Set RUNS (default 3) and CPUS (default 0,1,2,3,4,5,6,7) to change the pairing.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${1:-$root/build/release}
 from=${2:-0}
 to=${3:-}
 runs=${RUNS:-3}
-cpus=${CPUS:-0-7}
+cpus=${CPUS:-0,1,2,3,4,5,6,7}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cd "$build"

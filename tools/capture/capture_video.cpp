@@ -770,6 +770,30 @@ int defaultJobs(uint64_t frameCount, int fps, int width, int height, int cores,
     return static_cast<int>(std::max<uint64_t>(1, jobs));
 }
 
+namespace {
+
+// The jobs a video gets: one for a segment, else --jobs or the default, never more than frames.
+int jobsFor(const CaptureOptions& options, const VideoSpan& v) {
+    if (options.segmentCount > 0)
+        return 1;
+    const int jobs = options.jobs > 0
+                         ? options.jobs
+                         : defaultJobs(v.whole.count, v.fps, options.width, options.height,
+                                       coresAvailable(), memoryAvailable());
+    return static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(jobs), v.whole.count));
+}
+
+}  // namespace
+
+int captureVideoOverJobs(const CaptureOptions& options) {
+    VideoSpan v;
+    int status = 0;
+    if (!videoSpan(options, &v, &status))
+        return status;
+    const int jobs = jobsFor(options, v);
+    return jobs > 1 ? renderWithJobs(options, v, jobs) : -1;
+}
+
 int captureVideo(const CaptureOptions& options) {
     VideoSpan v;
     int status = 0;
@@ -781,13 +805,7 @@ int captureVideo(const CaptureOptions& options) {
             std::to_string(v.whole.count));
         return 2;
     }
-    int jobs = 1;
-    if (options.segmentCount == 0) {
-        jobs = options.jobs > 0 ? options.jobs
-                                : defaultJobs(v.whole.count, v.fps, options.width, options.height,
-                                              coresAvailable(), memoryAvailable());
-        jobs = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(jobs), v.whole.count));
-    }
+    const int jobs = jobsFor(options, v);
     return jobs > 1 ? renderWithJobs(options, v, jobs) : renderVideo(options, v);
 }
 

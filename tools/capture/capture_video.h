@@ -6,8 +6,12 @@
 
 #include "capture_options.h"
 
-// Renders options' video; the process's exit status.
+// Renders options' video; the process's exit status. Needs the show started on a device.
 int captureVideo(const CaptureOptions& options);
+// The same when the video goes to more than one job, which needs only the pack here (the jobs
+// start the show themselves); -1 when it is for this process alone, to render with
+// captureVideo after the show's start-up.
+int captureVideoOverJobs(const CaptureOptions& options);
 // Joins options.joinInputs into options.outFile; the process's exit status.
 int joinSegments(const CaptureOptions& options);
 

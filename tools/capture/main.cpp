@@ -173,6 +173,12 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (options.mode() == CaptureMode::Video) {
+        // A run over jobs only hands out spans and joins them: no device, no show of its own.
+        const int overJobs = captureVideoOverJobs(options);
+        if (overJobs >= 0)
+            return overJobs;
+    }
     if (GraphicsDevice::instance()->createHeadless(options.width, options.height) != kResultOk) {
         std::fprintf(stderr, "lumenvale-capture: directx init failed! (no headless GL device)\n");
         return 1;

@@ -122,19 +122,34 @@ int runCapture(const std::vector<std::string>& args, const fs::path& errFile,
     return run.wait();
 }
 
+// A file of /proc, read with plain system calls: a process that ends meanwhile makes the read
+// fail (ESRCH), which a stream would throw for.
+std::string readProc(const fs::path& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(fd);
+    return text;
+}
+
 // Processes still running whose command line names `text` (an encoder or a job left behind).
 int processesNaming(const std::string& text) {
     int count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos ||
             std::stoi(name) == getpid())
             continue;
-        const std::string status = readText(entry.path() / "stat");
+        const std::string status = readProc(entry.path() / "stat");
         const size_t close = status.rfind(')');
         if (close == std::string::npos || close + 2 >= status.size() || status[close + 2] == 'Z')
             continue;
-        if (readText(entry.path() / "cmdline").find(text) != std::string::npos)
+        if (readProc(entry.path() / "cmdline").find(text) != std::string::npos)
             ++count;
     }
     return count;

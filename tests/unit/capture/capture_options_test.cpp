@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -318,6 +319,26 @@ TEST(CaptureFiles, FfmpegReasonIsTheLineThatSaysWhy) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(ffmpegReason(c.messages), c.reason) << c.messages;
+}
+
+TEST(CaptureOptions, TheManPageNamesEveryOptionOfTheUsage) {
+    std::ifstream in(std::string(LV_SOURCE_DIR) + "/docs/man/lumenvale-capture.1");
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(page.empty());
+    const std::string usage = captureUsage();
+    int options = 0;
+    for (size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at + 2)) {
+        size_t end = at + 2;
+        while (end < usage.size() &&
+               (std::isalnum(static_cast<unsigned char>(usage[end])) || usage[end] == '-'))
+            ++end;
+        std::string troff;  // roff writes a hyphen in an option's name as \-
+        for (char c : usage.substr(at, end - at))
+            troff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(page.find(troff), std::string::npos) << usage.substr(at, end - at);
+        ++options;
+    }
+    EXPECT_GE(options, 14);
 }
 
 TEST(CaptureOptions, VideoContainersFfmpegIsAskedFor) {
