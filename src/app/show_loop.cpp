@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/main_window.h"
 #include "app/overlay_text.h"
 #include "audio/music_player.h"
 #include "platform/image/image.h"
@@ -141,6 +142,15 @@ void ShowLoopSource::toggleFullscreen() {
     const bool full = lv::os::toggleFullscreen(window_);
     if (full != wasFull)
         lv::os::showCursor(!full);
+    if (wasFull && !full) {
+        // A show that began full screen comes back as a window of the mode's size, which may
+        // not fit the desktop: it gets the size a window of that mode opens at.
+        const lv::os::Rect client = lv::os::clientRect(window_);
+        const lv::os::Size fit =
+            fitMainWindowClient(client.width(), client.height(), lv::os::usableDesktopArea());
+        if (fit.width != client.width() || fit.height != client.height())
+            lv::os::resizeWindow(window_, fit.width, fit.height);
+    }
 }
 
 void ShowLoopSource::presentAgain() {
