@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
     PatternSync::instance();
     player->unmute();
 
-    ShowLoopSource source(window);
+    ShowLoopSource source(window, demoSettings.fullscreen);
     LoopOptions options;
     options.loopStart = loopStart;
     options.loop = line.loop;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/demo_settings.h"
+#include "app/main_window.h"
 #include "app/overlay_text.h"
 #include "audio/music_player.h"
 #include "platform/image/image.h"
@@ -141,6 +143,16 @@ void ShowLoopSource::toggleFullscreen() {
     const bool full = lv::os::toggleFullscreen(window_);
     if (full != wasFull)
         lv::os::showCursor(!full);
+    if (wasFull && !full && startedFullscreen_) {
+        // A show that began full screen comes back as a window of the mode's size, which may
+        // not fit the desktop: it gets the size a window of that mode opens at. (Its size just
+        // now may still be the full screen's: the window system answers later.)
+        startedFullscreen_ = false;
+        const lv::os::Size fit = fitMainWindowClient(demoSettings.width, demoSettings.height,
+                                                     lv::os::usableDesktopArea());
+        if (fit.width != demoSettings.width || fit.height != demoSettings.height)
+            lv::os::resizeWindow(window_, fit.width, fit.height);
+    }
 }
 
 void ShowLoopSource::presentAgain() {

@@ -27,7 +27,9 @@ std::string framePicturePath(const std::string& picturesFolder, const std::strin
 
 class ShowLoopSource : public LoopSource {
 public:
-    explicit ShowLoopSource(lv::os::Window* window) : window_(window) {}
+    // startedFullscreen: the window was made full screen in the chosen mode at start-up.
+    ShowLoopSource(lv::os::Window* window, bool startedFullscreen)
+        : window_(window), startedFullscreen_(startedFullscreen) {}
     bool peekMessage(lv::os::QueuedMessage& message) override;
     void dispatch(const lv::os::QueuedMessage& message) override;
     int32_t musicPosition() override;
@@ -42,6 +44,7 @@ public:
 
 private:
     lv::os::Window* window_;
-    uint32_t lastT_ = 0;  // ms of show time of the frame on the screen
+    bool startedFullscreen_;  // until the first switch to a window
+    uint32_t lastT_ = 0;      // ms of show time of the frame on the screen
     bool overlayShown_ = false;
 };

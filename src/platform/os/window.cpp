@@ -460,6 +460,15 @@ bool toggleFullscreen(Window* window) {
     return isFullscreen(window);
 }
 
+void resizeWindow(Window* window, int32_t width, int32_t height) {
+    if (!isWindow(window) || width <= 0 || height <= 0) {
+        return;
+    }
+    // The window system's answer to leaving full screen comes first, or it would undo this.
+    SDL_PumpEvents();
+    SDL_SetWindowSize(window->sdl, width, height);
+}
+
 int showCursor(bool show) {
     State& s = state();
     s.cursorCount += show ? 1 : -1;

@@ -143,6 +143,9 @@ void setWindowResizable(Window* window, bool resizable);
 // change); true when the window is full screen afterwards.
 bool toggleFullscreen(Window* window);
 bool isFullscreen(const Window* window);
+// Gives a window (not full screen) a client area of width x height; where it goes stays the
+// window manager's choice.
+void resizeWindow(Window* window, int32_t width, int32_t height);
 
 // Win32-style display counter: the cursor shows while the count is >= 0. Returns the new count.
 int showCursor(bool show);
