@@ -5,6 +5,7 @@
 
 #include "core/demo_settings.h"
 #include "core/fatal.h"
+#include "resources/pack_entries.h"
 #include "resources/resource_pack.h"
 
 using lv::sound::Result;
@@ -74,7 +75,7 @@ MusicPlayer::MusicPlayer() {
 void MusicPlayer::load() {
     if (!demoSettings.music)
         return;
-    PackEntry& entry = ResourcePack::instance()->find("koberantechhouse4demo.ogg");
+    PackEntry& entry = ResourcePack::instance()->find(kTrackEntry);
     loadFrom(entry.data, entry.size);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/fatal.h"
 #include "platform/os/system.h"
+#include "resources/pack_entries.h"
 #include "resources/resource_pack.h"
 
 namespace {
@@ -27,7 +28,7 @@ int32_t readInt32(const std::vector<uint8_t>& data, size_t offset) {
 
 PatternSync* PatternSync::instance() {
     if (!g_patternSync) {
-        PackEntry& entry = ResourcePack::instance()->find("patterndata.bin");
+        PackEntry& entry = ResourcePack::instance()->find(kPatternDataEntry);
         g_patternSync = std::make_unique<PatternSync>(entry.data, entry.size);
     }
     return g_patternSync.get();

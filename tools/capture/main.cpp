@@ -26,14 +26,13 @@
 #include "platform/image/image.h"
 #include "platform/os/system.h"
 #include "platform/sound/sound.h"
+#include "resources/pack_entries.h"
 #include "resources/resource_pack.h"
 #include "show/startup.h"
 #include "show_capture.h"
 #include "video_writer.h"
 
 namespace {
-
-constexpr const char* kTrackEntry = "koberantechhouse4demo.ogg";
 
 // Encodes and writes PNGs on worker threads while the main thread renders the next frames.
 class PngWriterPool {

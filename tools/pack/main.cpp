@@ -22,6 +22,7 @@
 #include "platform/mesh/mesh.h"
 #include "platform/sound/sound.h"
 #include "resources/lzma_decode.h"
+#include "resources/pack_entries.h"
 #include "resources/pack_format.h"
 
 namespace {
@@ -152,7 +153,7 @@ bool endsWith(const std::string& name, const char* suffix) {
 // decodes (or is of no kind the show decodes), otherwise why not.
 std::string kindProblem(const std::string& name, const std::vector<uint8_t>& data) {
     std::string error;
-    if (name == "patterndata.bin")
+    if (name == kPatternDataEntry)
         return pattern_data::problem(data.data(), data.size());
     if (endsWith(name, ".ogg")) {
         lv::sound::DecodedAudio audio;

@@ -22,6 +22,7 @@
 #include "kit/mesh_checks.h"
 #include "kit/raster.h"
 #include "kit/shapes.h"
+#include "motion/wall_motion.h"
 
 namespace {
 
@@ -69,10 +70,10 @@ std::vector<uint8_t> buildRod() {
 // The running text.
 
 constexpr int kScrollerWidth = 1001;
-constexpr int kScrollerHeight = 24;
-constexpr float kTextPixelHeight = 30.0f;  // capitals about 19 rows tall
-constexpr float kBaseline = 21.5f;         // two dark rows above and below the capitals
-constexpr float kTracking = 1.0f;          // keeps neighbouring letters a rod apart
+constexpr int kScrollerHeight = kWallRows;  // the rows the wall reads
+constexpr float kTextPixelHeight = 30.0f;   // capitals about 19 rows tall
+constexpr float kBaseline = 21.5f;          // two dark rows above and below the capitals
+constexpr float kTracking = 1.0f;           // keeps neighbouring letters a rod apart
 // The camera opens almost in the wall's plane, next to its nearest rods: they start dark, and
 // the first letter lights the rods a little further in, where the eye can take it in.
 constexpr float kTextStart = 8.0f;
