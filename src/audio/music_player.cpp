@@ -22,7 +22,7 @@ const SoundCalls* MusicPlayer::calls = &kSoundLayerCalls;
 
 namespace {
 
-std::unique_ptr<MusicPlayer> g_musicPlayer;
+std::unique_ptr<MusicPlayer> theInstance;
 
 [[noreturn]] void failSound(Result result) {
     fail(Failure::SoundError,
@@ -46,13 +46,13 @@ void checkChannelQuery(Result result) {
 }  // namespace
 
 MusicPlayer* MusicPlayer::instance() {
-    if (!g_musicPlayer)
-        g_musicPlayer = std::make_unique<MusicPlayer>();
-    return g_musicPlayer.get();
+    if (!theInstance)
+        theInstance = std::make_unique<MusicPlayer>();
+    return theInstance.get();
 }
 
 void MusicPlayer::destroy() {
-    g_musicPlayer.reset();
+    theInstance.reset();
 }
 
 MusicPlayer::MusicPlayer() {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@
 
 class Effect;
 
-using SceneFactory = Effect* (*)(uint32_t startMs, uint32_t endMs);
+using SceneFactory = std::unique_ptr<Effect> (*)(uint32_t startMs, uint32_t endMs);
 
 // One window of a scene: from (order, row) to (order, row), both inclusive.
 struct SceneSpan {
@@ -39,6 +40,6 @@ struct SceneRow {
 const std::vector<SceneRow>& sceneTable();
 
 template <class Scene>
-Effect* makeScene(uint32_t startMs, uint32_t endMs) {
-    return new Scene(startMs, endMs);
+std::unique_ptr<Effect> makeScene(uint32_t startMs, uint32_t endMs) {
+    return std::make_unique<Scene>(startMs, endMs);
 }
