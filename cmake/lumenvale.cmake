@@ -21,7 +21,8 @@ endfunction()
 function(lv_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE lv_options GTest::gtest_main GTest::gmock ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE lv_options GTest::gtest_main GTest::gmock lv_test_support
+                                        ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE
     LV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" LV_BINARY_DIR="${PROJECT_BINARY_DIR}")
   if(NOT ARG_TIMEOUT)

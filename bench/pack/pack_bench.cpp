@@ -21,6 +21,7 @@
 #include "pack/pack_writer.h"
 #include "resources/pack_format.h"
 #include "resources/resource_pack.h"
+#include "support/xorshift.h"
 
 std::string baseDirectory;  // the show's; unused here
 
@@ -32,13 +33,7 @@ using namespace lv::pack;
 constexpr int kEntries = 10;
 constexpr size_t kEntryBytes = 2 * 1000 * 1000;  // 10 x 2 MB = 20 MB
 
-uint32_t nextRandom(uint32_t* state) {
-    uint32_t x = *state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return *state = x;
-}
+using lv::test::nextRandom;
 
 // One entry: runs of text, floats and noise in turn (about 45 %, 40 %, 15 %), so every entry
 // is worth compressing and every byte of the pack goes through the LZMA decoder.

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/demo_settings.h"
+#include "core/demo_settings.h"
 #include "app/main_window.h"
 #include "app/overlay_text.h"
 #include "audio/music_player.h"

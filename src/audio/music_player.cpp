@@ -5,6 +5,7 @@
 
 #include "core/demo_settings.h"
 #include "core/fatal.h"
+#include "resources/pack_entries.h"
 #include "resources/resource_pack.h"
 
 using lv::sound::Result;
@@ -21,7 +22,7 @@ const SoundCalls* MusicPlayer::calls = &kSoundLayerCalls;
 
 namespace {
 
-std::unique_ptr<MusicPlayer> g_musicPlayer;
+std::unique_ptr<MusicPlayer> theInstance;
 
 [[noreturn]] void failSound(Result result) {
     fail(Failure::SoundError,
@@ -45,13 +46,13 @@ void checkChannelQuery(Result result) {
 }  // namespace
 
 MusicPlayer* MusicPlayer::instance() {
-    if (!g_musicPlayer)
-        g_musicPlayer = std::make_unique<MusicPlayer>();
-    return g_musicPlayer.get();
+    if (!theInstance)
+        theInstance = std::make_unique<MusicPlayer>();
+    return theInstance.get();
 }
 
 void MusicPlayer::destroy() {
-    g_musicPlayer.reset();
+    theInstance.reset();
 }
 
 MusicPlayer::MusicPlayer() {
@@ -74,7 +75,7 @@ MusicPlayer::MusicPlayer() {
 void MusicPlayer::load() {
     if (!demoSettings.music)
         return;
-    PackEntry& entry = ResourcePack::instance()->find("koberantechhouse4demo.ogg");
+    PackEntry& entry = ResourcePack::instance()->find(kTrackEntry);
     loadFrom(entry.data, entry.size);
 }
 

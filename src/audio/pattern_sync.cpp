@@ -7,11 +7,12 @@
 
 #include "core/fatal.h"
 #include "platform/os/system.h"
+#include "resources/pack_entries.h"
 #include "resources/resource_pack.h"
 
 namespace {
 
-std::unique_ptr<PatternSync> g_patternSync;
+std::unique_ptr<PatternSync> theInstance;
 
 int32_t readInt32(const std::vector<uint8_t>& data, size_t offset) {
     return pattern_data::readInt32(data.data(), offset);
@@ -26,15 +27,15 @@ int32_t readInt32(const std::vector<uint8_t>& data, size_t offset) {
 }  // namespace
 
 PatternSync* PatternSync::instance() {
-    if (!g_patternSync) {
-        PackEntry& entry = ResourcePack::instance()->find("patterndata.bin");
-        g_patternSync = std::make_unique<PatternSync>(entry.data, entry.size);
+    if (!theInstance) {
+        PackEntry& entry = ResourcePack::instance()->find(kPatternDataEntry);
+        theInstance = std::make_unique<PatternSync>(entry.data, entry.size);
     }
-    return g_patternSync.get();
+    return theInstance.get();
 }
 
 void PatternSync::destroy() {
-    g_patternSync.reset();
+    theInstance.reset();
 }
 
 PatternSync::PatternSync(const uint8_t* bytes, size_t size) {

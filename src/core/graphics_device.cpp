@@ -7,20 +7,20 @@ namespace {
 // The one device object of the process. It lives from the first request until destroy() at
 // shutdown; a process that never calls destroy() leaves it to the end of the process rather
 // than tearing GL down from a static destructor.
-GraphicsDevice* gInstance = nullptr;
+GraphicsDevice* theInstance = nullptr;
 
 }  // namespace
 
 GraphicsDevice* GraphicsDevice::instance() {
-    if (!gInstance) {
-        gInstance = new GraphicsDevice();
+    if (!theInstance) {
+        theInstance = new GraphicsDevice();
     }
-    return gInstance;
+    return theInstance;
 }
 
 void GraphicsDevice::destroy() {
-    delete gInstance;
-    gInstance = nullptr;
+    delete theInstance;
+    theInstance = nullptr;
 }
 
 int32_t GraphicsDevice::create(lv::os::Window* window, int32_t width, int32_t height,

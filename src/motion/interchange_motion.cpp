@@ -4,6 +4,7 @@
 
 #include "motion/beat_values.h"
 #include "motion/projection.h"
+#include "motion/quotient.h"
 
 using lv::math::Matrix;
 using lv::math::Vec3;
@@ -13,10 +14,6 @@ namespace {
 constexpr InterchangeMode kLowOrbit{1.8f, 10.0f, 25.2f, 0, 0xFF1A1510u};
 constexpr InterchangeMode kWideOrbit{10.0f, 1.0f, 55.0f, 12000, 0xFF0B0805u};
 constexpr InterchangeMode kMiddleOrbit{5.0f, 2.0f, 25.2f, 0, 0xFF1A1510u};
-// Quotients in double precision, handed on as 32-bit floats.
-float over(uint32_t value, double divisor) {
-    return static_cast<float>(value / divisor);
-}
 
 }  // namespace
 

@@ -4,18 +4,10 @@
 
 #include "motion/beat_values.h"
 #include "motion/projection.h"
+#include "motion/quotient.h"
 
 using lv::math::Matrix;
 using lv::math::Vec3;
-
-namespace {
-
-// Quotients in double precision, handed on as 32-bit floats.
-float over(uint32_t now, double divisor) {
-    return static_cast<float>(now / divisor);
-}
-
-}  // namespace
 
 float tunnelBeat(int32_t lastBeatMs, uint32_t now) {
     return hitDecay(lastBeatMs, now, 500u, 5000.0f);

@@ -22,7 +22,7 @@ namespace {
 
 using namespace lv::pack;
 
-ResourcePack* thePack = nullptr;
+ResourcePack* theInstance = nullptr;
 
 // What is wrong with a pack that is present but not sound. Reading stops where it is found; the
 // show then ends (damaged below), since carrying on would mean reading outside the file, or
@@ -196,7 +196,7 @@ Prefetch& prefetched() {
 
 void ResourcePack::prefetch() {
     Prefetch& p = prefetched();
-    if (thePack != nullptr || p.pack.valid())
+    if (theInstance != nullptr || p.pack.valid())
         return;
     std::vector<std::string> searched;
     p.path = chosenPackPath(&searched);
@@ -210,16 +210,16 @@ void ResourcePack::prefetch() {
 }
 
 ResourcePack* ResourcePack::instance() {
-    if (thePack != nullptr)
-        return thePack;
+    if (theInstance != nullptr)
+        return theInstance;
     std::vector<std::string> searched;
     const std::string path = chosenPackPath(&searched);
     if (path.empty()) {
         // As with a file that cannot be opened: the show goes on without entries, and the
         // first lookup ends it with its own box.
         lv::os::messageBox(packNotFoundMessage(searched), "ERROR", lv::os::MessageBoxIconError);
-        thePack = new ResourcePack();
-        return thePack;
+        theInstance = new ResourcePack();
+        return theInstance;
     }
     Prefetch& p = prefetched();
     if (p.pack.valid()) {
@@ -227,17 +227,17 @@ ResourcePack* ResourcePack::instance() {
         if (p.path == path) {
             // Reported here, as the constructor would have.
             ready->report(path);
-            thePack = ready.release();
-            return thePack;
+            theInstance = ready.release();
+            return theInstance;
         }
     }
-    thePack = new ResourcePack(path);
-    return thePack;
+    theInstance = new ResourcePack(path);
+    return theInstance;
 }
 
 void ResourcePack::destroy() {
-    delete thePack;
-    thePack = nullptr;
+    delete theInstance;
+    theInstance = nullptr;
 }
 
 ResourcePack::ResourcePack(const std::string& path) {
@@ -285,9 +285,9 @@ bool ResourcePack::readEntries(const std::string& path) {
             entry.name[c] = static_cast<char>(r.name[c]);
         }
         entry.size = r.size;
-        entry.data = new uint8_t[r.size];
+        blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(r.size));
+        entry.data = blocks_.back().get();
         entry.used = 0;
-        // The pack owns the block from here on; the destructor frees it.
         entries.push_back(entry);
         count = static_cast<int32_t>(entries.size());
 
@@ -329,12 +329,6 @@ bool ResourcePack::readEntries(const std::string& path) {
         }
     }
     return true;
-}
-
-ResourcePack::~ResourcePack() {
-    for (PackEntry& entry : entries) {
-        delete[] entry.data;
-    }
 }
 
 PackEntry* ResourcePack::lookup(const char* name) {

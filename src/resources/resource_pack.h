@@ -8,13 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 struct PackEntry {
     char name[32];  // NUL-padded when shorter, not terminated when 32 long
     uint32_t size;  // bytes of data
-    uint8_t* data;  // owned by the pack
+    uint8_t* data;  // the pack's block of `size` bytes, valid while the pack lives
     uint8_t used;   // 0 after loading, 1 once a lookup returned the entry
 };
 
@@ -54,7 +55,6 @@ public:
     explicit ResourcePack(const std::string& path);
     // A pack with no entries (no file was found).
     ResourcePack() = default;
-    ~ResourcePack();
     ResourcePack(const ResourcePack&) = delete;
     ResourcePack& operator=(const ResourcePack&) = delete;
 
@@ -78,4 +78,6 @@ private:
 
     bool opened_ = false;
     std::string damage_;
+    // The entries' data blocks, in entry order: each PackEntry::data points into one.
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
 };

@@ -7,6 +7,7 @@
 #include "motion/projection.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
+#include "render/mesh_passes.h"
 #include "resources/assets.h"
 
 using lv::math::Matrix;
@@ -59,12 +60,5 @@ void EffectCubeDrill::render() {
     effect->setMatrix("g_mProj", projection.data());
     effect->setVector("g_color", kGolden);
 
-    const uint32_t passes = effect->begin(0);
-    for (uint32_t pass = 0; pass < passes; ++pass) {
-        effect->beginPass(pass);
-        for (uint32_t subset = 0; subset < torusKnot->materialCount; ++subset)
-            torusKnot->drawSubset(subset);
-        effect->endPass();
-    }
-    effect->end();
+    drawMeshPasses(*effect, *torusKnot);
 }

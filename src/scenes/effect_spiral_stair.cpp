@@ -5,6 +5,7 @@
 #include "audio/pattern_sync.h"
 #include "motion/projection.h"
 #include "platform/fx/effect.h"
+#include "render/mesh_passes.h"
 #include "render/screen_quad.h"
 #include "resources/assets.h"
 
@@ -53,12 +54,5 @@ void EffectSpiralStair::render() {
     effect->setMatrix("g_mProj", projection.data());
     effect->setVector("g_color", kColor);
 
-    const uint32_t passes = effect->begin(0);
-    for (uint32_t pass = 0; pass < passes; ++pass) {
-        effect->beginPass(pass);
-        for (uint32_t subset = 0; subset < stair->materialCount; ++subset)
-            stair->drawSubset(subset);
-        effect->endPass();
-    }
-    effect->end();
+    drawMeshPasses(*effect, *stair);
 }

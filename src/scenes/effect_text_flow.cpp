@@ -6,6 +6,7 @@
 #include "audio/pattern_sync.h"
 #include "motion/projection.h"
 #include "platform/fx/effect.h"
+#include "render/mesh_passes.h"
 #include "render/screen_quad.h"
 #include "resources/assets.h"
 
@@ -63,13 +64,6 @@ void EffectTextFlow::render() {
         lv::math::matrixMultiply(&worldView, world, view);
         effect->setMatrix("g_mWorldView", worldView.data());
 
-        const uint32_t passes = effect->begin(0);
-        for (uint32_t pass = 0; pass < passes; ++pass) {
-            effect->beginPass(pass);
-            for (uint32_t subset = 0; subset < word.mesh->materialCount; ++subset)
-                word.mesh->drawSubset(subset);
-            effect->endPass();
-        }
-        effect->end();
+        drawMeshPasses(*effect, *word.mesh);
     }
 }

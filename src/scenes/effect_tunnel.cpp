@@ -8,6 +8,7 @@
 #include "motion/projection.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
+#include "render/mesh_passes.h"
 #include "resources/assets.h"
 
 using lv::math::Matrix;
@@ -50,13 +51,7 @@ void EffectTunnel::draw(MeshAsset& mesh, const Matrix& world, const TunnelFrame&
     effect->setMatrix("g_mProj", frame.projection.data());
     effect->setVector("g_color", kColor);
 
-    const uint32_t passes = effect->begin(0);
-    for (uint32_t pass = 0; pass < passes; ++pass) {
-        effect->beginPass(pass);
-        for (uint32_t subset = 0; subset < mesh.materialCount; ++subset) mesh.drawSubset(subset);
-        effect->endPass();
-    }
-    effect->end();
+    drawMeshPasses(*effect, mesh);
 }
 
 void EffectTunnel::render() {

@@ -14,6 +14,7 @@
 #include "platform/os/system.h"
 #include "render/view_cull.h"
 #include "resources/assets.h"
+#include "resources/pack_entries.h"
 #include "resources/resource_pack.h"
 
 using lv::math::Matrix;
@@ -21,7 +22,7 @@ using lv::math::Vec3;
 
 namespace {
 
-constexpr const char* kPictureName = "scroller.png";
+constexpr const char* kPictureName = kWallPictureEntry;
 constexpr uint32_t kClearColor = 0xFF000000u;
 constexpr lv::fx::Vec4f kLightDiffuse{5.5f, 0.73f, 0.225f, 1.0f};
 constexpr lv::fx::Vec4f kColorBeforeBegin{1.0f, 1.0f, 1.0f, 1.0f};

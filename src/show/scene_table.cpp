@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "resources/pack_entries.h"
+
 // One include per built scene, in table order.
 #include "scenes/effect_big_city.h"
 #include "scenes/effect_cube_drill.h"
@@ -94,7 +96,7 @@ const std::vector<SceneRow>& sceneTable() {
          "effect_wall",
          makeScene<EffectWall>,
          {{{51, 0}, {51, LastRow}}},
-         {"wall.fx", "rod.x", "scroller.png"},
+         {"wall.fx", "rod.x", kWallPictureEntry},
          {{51, 100}, {51, 240}, {51, 330}},
          {"RenderScene"}},
     };

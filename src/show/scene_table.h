@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@
 
 class Effect;
 
-using SceneFactory = Effect* (*)(uint32_t startMs, uint32_t endMs);
+using SceneFactory = std::unique_ptr<Effect> (*)(uint32_t startMs, uint32_t endMs);
 
 // One window of a scene: from (order, row) to (order, row), both inclusive.
 struct SceneSpan {
@@ -50,6 +51,6 @@ uint32_t windowStartMs(const PatternSync& sync, SongPosition from);
 uint32_t windowEndMs(const PatternSync& sync, SongPosition to);
 
 template <class Scene>
-Effect* makeScene(uint32_t startMs, uint32_t endMs) {
-    return new Scene(startMs, endMs);
+std::unique_ptr<Effect> makeScene(uint32_t startMs, uint32_t endMs) {
+    return std::make_unique<Scene>(startMs, endMs);
 }

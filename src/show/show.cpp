@@ -41,7 +41,9 @@ void assembleShow(LoadingScreen* loading) {
     for (const SceneRow& row : sceneTable()) {
         if (row.built()) {
             const SceneSpan& first = row.windows.front();
-            Effect* scene = row.make(windowStartMs(sync, first.from), windowEndMs(sync, first.to));
+            // The list owns its scenes from here on and deletes them in list order.
+            Effect* scene =
+                row.make(windowStartMs(sync, first.from), windowEndMs(sync, first.to)).release();
             list->add(scene);
             // Further windows are set directly, after construction.
             for (size_t w = 1; w < row.windows.size(); ++w) {

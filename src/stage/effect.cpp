@@ -23,7 +23,7 @@ uint32_t patternTime() {
 
 EffectListHooks activeHooks{deviceClear, devicePresent, patternTime};
 
-EffectList* theList = nullptr;
+EffectList* theInstance = nullptr;
 
 void clearToBlack() {
     activeHooks.clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth, kOpaqueBlack, 1.0f, 0);
@@ -66,15 +66,15 @@ void Effect::initWindow(uint32_t start, uint32_t end, const char* label) {
 }
 
 EffectList* EffectList::instance() {
-    if (theList == nullptr) {
-        theList = new EffectList();
+    if (theInstance == nullptr) {
+        theInstance = new EffectList();
     }
-    return theList;
+    return theInstance;
 }
 
 void EffectList::destroy() {
-    delete theList;
-    theList = nullptr;
+    delete theInstance;
+    theInstance = nullptr;
 }
 
 void EffectList::add(Effect* scene) {

@@ -23,6 +23,7 @@
 
 #include "capture_files.h"
 #include "platform/sound/sound.h"
+#include "resources/pack_entries.h"
 #include "resources/resource_pack.h"
 #include "show_capture.h"
 #include "video_writer.h"
@@ -31,7 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kTrackEntry = "koberantechhouse4demo.ogg";
 // A job of a --jobs run reports its frames on this descriptor instead of printing progress.
 constexpr const char* kProgressFdVariable = "LUMENVALE_CAPTURE_PROGRESS_FD";
 constexpr int kChildProgressFd = 3;

@@ -30,14 +30,13 @@
 #include "platform/os/heap.h"
 #include "platform/os/system.h"
 #include "platform/sound/sound.h"
+#include "resources/pack_entries.h"
 #include "resources/resource_pack.h"
 #include "show/startup.h"
 #include "show_capture.h"
 #include "video_writer.h"
 
 namespace {
-
-constexpr const char* kTrackEntry = "koberantechhouse4demo.ogg";
 
 // The track's length in ms, or -1 when it does not decode.
 int64_t trackLengthMs() {

@@ -30,6 +30,7 @@
 #include "platform/mesh/mesh.h"
 #include "platform/sound/sound.h"
 #include "resources/lzma_decode.h"
+#include "resources/pack_entries.h"
 #include "resources/pack_format.h"
 #include "show/scene_table.h"
 
@@ -424,7 +425,7 @@ struct Examined {
 std::string kindProblem(const std::string& name, const std::vector<uint8_t>& data, bool picture,
                         Examined* examined) {
     std::string error;
-    if (name == "patterndata.bin")
+    if (name == kPatternDataEntry)
         return pattern_data::problem(data.data(), data.size());
     const std::string ext = lowerExtension(name);
     if (ext == "ogg") {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "render/graphics_device.h"
+#include "core/graphics_device.h"
 #include "render/post_processor.h"
 #include "show_gpu.h"
 

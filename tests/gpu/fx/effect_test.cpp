@@ -10,6 +10,7 @@
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
 #include "platform/gpu/gl_access.h"
+#include "support/rgba.h"
 
 namespace {
 
@@ -25,13 +26,7 @@ struct Vertex {
     float u, v;
 };
 
-struct Rgba {
-    int r, g, b, a;
-    bool operator==(const Rgba&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Rgba& c) {
-    return os << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
-}
+using lv::test::Rgba;
 
 // One file for most tests: a flat-colour technique of two additive passes, a two-pass
 // technique for the "value set inside a pass" rule, a textured technique, and parameters of

@@ -10,6 +10,7 @@
 
 #include "platform/gpu/device.h"
 #include "platform/gpu/gl_access.h"
+#include "support/rgba.h"
 #include "test_program.h"
 
 namespace {
@@ -36,13 +37,7 @@ uniform sampler2D s_tex; in vec2 v_uv; out vec4 o_color;
 void main() { o_color = texture(s_tex, v_uv); }
 )";
 
-struct Rgba {
-    uint8_t r, g, b, a;
-    bool operator==(const Rgba&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Rgba& c) {
-    return os << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")";
-}
+using lv::test::Rgba;
 
 class DeviceTest : public ::testing::Test {
 protected:

@@ -21,15 +21,11 @@
 #include "resources/assets.h"
 #include "resources/mesh_asset.h"
 #include "resources/resource_pack.h"
+#include "support/fixtures.h"
 
 namespace {
 
-std::vector<uint8_t> fixture(const std::string& name) {
-    std::ifstream in(std::string(LV_SOURCE_DIR) + "/tests/fixtures/mesh/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>());
-}
+using lv::test::meshFixtureBytes;
 
 std::vector<uint8_t> replaced(std::vector<uint8_t> bytes, const std::string& from,
                               const std::string& to) {
@@ -57,21 +53,21 @@ protected:
         const std::vector<uint8_t> png = lv::image::encodePng(2, 2, red);
         ASSERT_FALSE(png.empty());
         std::vector<PackInput> inputs = {
-            {"materials.x", fixture("materials.x")},
-            {"shared_texture.x", fixture("shared_texture.x")},
+            {"materials.x", meshFixtureBytes("materials.x")},
+            {"shared_texture.x", meshFixtureBytes("shared_texture.x")},
             {"shared.png", png},
-            {"unused_material.x", fixture("unused_material.x")},
+            {"unused_material.x", meshFixtureBytes("unused_material.x")},
             {"unused.png", png},
             {"corrupt_texture.x",
-             replaced(fixture("shared_texture.x"), "shared.png", "corrupt.png")},
+             replaced(meshFixtureBytes("shared_texture.x"), "shared.png", "corrupt.png")},
             {"corrupt.png", std::vector<uint8_t>(64, 0x5a)},
             {"exported_slash.x",
-             replaced(fixture("shared_texture.x"), "shared.png", "./maps/shared.png")},
-            {"exported_backslash.x",
-             replaced(fixture("shared_texture.x"), "shared.png", "C:\\\\art\\\\shared.png")},
-            {"exported_missing.x",
-             replaced(fixture("shared_texture.x"), "shared.png", "C:\\\\art\\\\absent.png")},
-            {"malformed.x", fixture("malformed_truncated.x")},
+             replaced(meshFixtureBytes("shared_texture.x"), "shared.png", "./maps/shared.png")},
+            {"exported_backslash.x", replaced(meshFixtureBytes("shared_texture.x"), "shared.png",
+                                              "C:\\\\art\\\\shared.png")},
+            {"exported_missing.x", replaced(meshFixtureBytes("shared_texture.x"), "shared.png",
+                                            "C:\\\\art\\\\absent.png")},
+            {"malformed.x", meshFixtureBytes("malformed_truncated.x")},
             {"picture.x", png},
             {"good.fx", std::vector<uint8_t>(kGoodEffect, kGoodEffect + sizeof kGoodEffect - 1)},
             {"bad.fx", std::vector<uint8_t>({'n', 'o', 't', ' ', 'a', 'n', ' ', 'e', 'f', 'f', 'e',

@@ -12,18 +12,16 @@
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
 #include "platform/mesh/mesh.h"
+#include "support/fixtures.h"
+#include "support/rgba.h"
 
 namespace {
+
+using lv::test::meshFixture;
 
 using namespace lv;
 
 constexpr int kSize = 64;  // pixels, square back buffer
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(LV_SOURCE_DIR) + "/tests/fixtures/mesh/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Positions go straight to clip space; a pass with no state lines keeps the device defaults.
 const char kEffect[] = R"(
@@ -48,9 +46,7 @@ technique RenderColor { pass p0 { vertex = vs_mesh; fragment = fs_color; } }
 technique RenderAttributes { pass p0 { vertex = vs_mesh; fragment = fs_attributes; } }
 )";
 
-struct Rgba {
-    int r, g, b, a;
-};
+using lv::test::Rgba;
 
 class MeshDraw : public ::testing::Test {
 protected:
@@ -60,7 +56,7 @@ protected:
         ASSERT_NE(device_, nullptr) << error;
         effect_ = fx::Effect::create(*device_, kEffect, sizeof kEffect - 1, "mesh_draw.fx", &error);
         ASSERT_NE(effect_, nullptr) << error;
-        const std::string x = fixture("draw_two_materials.x");
+        const std::string x = meshFixture("draw_two_materials.x");
         mesh_ = mesh::Mesh::loadX(*device_, x.data(), x.size(), &materials_, &error);
         ASSERT_NE(mesh_, nullptr) << error;
         ASSERT_EQ(mesh_->subsetCount(), 3u);

@@ -13,6 +13,7 @@
 #include "platform/gpu/device.h"
 #include "platform/gpu/gl_access.h"
 #include "render/screen_quad.h"
+#include "support/rgba.h"
 
 namespace {
 
@@ -45,13 +46,7 @@ technique Twice {
 }
 )";
 
-struct Rgba {
-    uint8_t r, g, b, a;
-    bool operator==(const Rgba&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Rgba& c) {
-    return os << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")";
-}
+using lv::test::Rgba;
 
 TEST(ScreenQuadRect, FitsTheSixteenNinePictureIntoTheBackBuffer) {
     struct Case {

@@ -11,18 +11,15 @@
 #include <vector>
 
 #include "platform/mesh/mesh.h"
+#include "support/fixtures.h"
 
 namespace {
+
+using lv::test::meshFixture;
 
 using lv::mesh::Material;
 using lv::mesh::Mesh;
 using lv::mesh::Vertex;
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(LV_SOURCE_DIR) + "/tests/fixtures/mesh/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Decoded {
     std::unique_ptr<Mesh> mesh;
@@ -37,7 +34,7 @@ Decoded decode(const std::string& bytes) {
 }
 
 Decoded decodeFixture(const std::string& name) {
-    Decoded d = decode(fixture(name));
+    Decoded d = decode(meshFixture(name));
     EXPECT_NE(d.mesh, nullptr) << name << ": " << d.error;
     return d;
 }
@@ -265,7 +262,7 @@ TEST(MeshDecode, EachMaterialNamesItsOwnTextureFile) {
 
 TEST(MeshDecode, ReadsMSZipCompressedFiles) {
     // The compressed flavour: the text body, deflated, in one "CK" block.
-    const std::string text = fixture("materials.x");
+    const std::string text = meshFixture("materials.x");
     const std::string body = text.substr(text.find('\n') + 1);
     std::vector<unsigned char> packed(compressBound(body.size()) + 16);
     z_stream z{};
@@ -380,14 +377,14 @@ TEST(MeshDecode, ReadsBinaryFilesTheSameWay) {
 // Damaged input is an error with a reason, never a crash.
 
 TEST(MeshDecode, RejectsDamagedFilesWithAReason) {
-    const std::string handedness = fixture("handedness.x");
+    const std::string handedness = meshFixture("handedness.x");
     struct Case {
         const char* what;
         std::string bytes;
     };
     const Case cases[] = {
-        {"truncated text", fixture("malformed_truncated.x")},
-        {"index past the vertex list", fixture("malformed_bad_index.x")},
+        {"truncated text", meshFixture("malformed_truncated.x")},
+        {"index past the vertex list", meshFixture("malformed_bad_index.x")},
         {"empty", std::string()},
         {"shorter than a header", std::string("xof 0303")},
         {"not an X file", std::string("\x89PNG\r\n\x1a\n0123456789abcdef0123", 28)},

@@ -10,17 +10,14 @@
 #include <vector>
 
 #include "platform/mesh/mesh.h"
+#include "support/fixtures.h"
 
 namespace {
 
+using lv::test::meshFixture;
+
 using lv::mesh::Material;
 using lv::mesh::Mesh;
-
-std::string fixture(const std::string& name) {
-    std::ifstream in(std::string(LV_SOURCE_DIR) + "/tests/fixtures/mesh/" + name, std::ios::binary);
-    EXPECT_TRUE(in) << name;
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // `text` with its first `from` (after `after`, when given) replaced by `to`.
 std::string edit(std::string text, const std::string& from, const std::string& to,
@@ -115,7 +112,7 @@ std::string compressed(const std::string& body, size_t declaredLength = 0,
 }
 
 TEST(MeshGate, RefusesDamagedAndUnsupportedFilesWithTheirReason) {
-    const std::string tri = fixture("handedness.x");
+    const std::string tri = meshFixture("handedness.x");
     const std::string head = "xof 0303txt 0032\n";
     const std::string triangleBody = tri.substr(tri.find('\n') + 1);
 
@@ -239,7 +236,7 @@ TEST(MeshGate, RefusesDamagedAndUnsupportedFilesWithTheirReason) {
 }
 
 TEST(MeshGate, ReasonsSayWhereInTheFile) {
-    const std::string tri = edit(fixture("handedness.x"), "3;0,1,2;;", "3;0,1,3;;");
+    const std::string tri = edit(meshFixture("handedness.x"), "3;0,1,2;;", "3;0,1,3;;");
     std::string error;
     EXPECT_EQ(Mesh::decodeX(tri.data(), tri.size(), nullptr, &error), nullptr);
     EXPECT_NE(error.find("(line 10)"), std::string::npos) << error;
@@ -249,7 +246,7 @@ TEST(MeshGate, PassesWhatTheShowWritesInEveryFlavour) {
     // The same triangle as text, compressed text and binary decodes to the same mesh; so do
     // frames of the largest allowed depth, objects the show does not know (skipped), and
     // templates.
-    const std::string tri = fixture("handedness.x");
+    const std::string tri = meshFixture("handedness.x");
     const std::string body = tri.substr(tri.find('\n') + 1);
     std::string deep = "xof 0303txt 0032\n";
     for (int i = 0; i < 32; ++i) deep += "Frame f {\n";

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/pack_format.h"
+#include "support/xorshift.h"
 
 namespace packtest {
 
@@ -134,16 +135,7 @@ std::string quote(const std::string& text) {
     return out + "'";
 }
 
-namespace {
-uint32_t nextRandom(uint32_t* state) {
-    // xorshift32: fixed, fast, the same everywhere.
-    uint32_t x = *state;
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return *state = x;
-}
-}  // namespace
+using lv::test::nextRandom;
 
 std::vector<uint8_t> sampleText(size_t bytes, uint32_t seed) {
     static const char* words[] = {

@@ -15,8 +15,11 @@
 #include "platform/mesh/mesh.h"
 #include "resources/pack_predecode.h"
 #include "resources/resource_pack.h"
+#include "support/fixtures.h"
 
 namespace {
+
+using lv::test::meshFixtureBytes;
 
 namespace fs = std::filesystem;
 
@@ -26,11 +29,6 @@ std::vector<uint8_t> picture(int width, int height, int seed) {
     return lv::image::encodePng(width, height, rgba.data());
 }
 
-std::vector<uint8_t> fixture(const char* name) {
-    std::ifstream in(std::string(LV_SOURCE_DIR) + "/tests/fixtures/mesh/" + name, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
 class PackPredecode : public testing::Test {
 protected:
     void SetUp() override {
@@ -38,8 +36,8 @@ protected:
         fs::create_directories(dir_);
         inputs_ = {{"big.png", picture(64, 48, 1)},
                    {"small.png", picture(5, 3, 2)},
-                   {"quads.x", fixture("quads.x")},
-                   {"frames.x", fixture("frames.x")},
+                   {"quads.x", meshFixtureBytes("quads.x")},
+                   {"frames.x", meshFixtureBytes("frames.x")},
                    {"broken.png", {'n', 'o', 'p', 'e'}},
                    {"broken.x", {'x', 'o', 'f', ' '}},
                    {"Scene.fx", {'/', '/'}}};

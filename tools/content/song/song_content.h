@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "resources/pack_entries.h"
 #include "song/song.h"
 #include "song/synth.h"
 
 namespace song {
 
-constexpr const char* kOggEntryName = "koberantechhouse4demo.ogg";
-constexpr const char* kPatternEntryName = "patterndata.bin";
+constexpr const char* kOggEntryName = kTrackEntry;
+constexpr const char* kPatternEntryName = kPatternDataEntry;
 constexpr float kOggQuality = 0.5f;
 
 struct SongContent {

@@ -7,11 +7,12 @@
 
 #include "kit/mesh_builder.h"
 #include "kit/raster.h"
+#include "motion/wall_motion.h"
 
 namespace wall {
 
 // The rod in its own coordinates: a capsule along +x, its rounded front facing the camera's
-// side of the wall (-x). The wall places 32 x 24 of them 0.15 apart.
+// side of the wall (-x). The wall places kWallColumns x kWallRows of them 0.15 apart.
 constexpr float kRodRadius = 0.05f;  // a 0.05 gap between neighbouring rods
 constexpr float kRodFront = -0.02f;  // x of the front tip
 constexpr float kRodBack = 0.2f;     // x of the back tip
@@ -27,7 +28,7 @@ MeshBuilder buildRod();
 // The words pass one after another, each leaving the wall before the next one comes, within the
 // kScrollerColumnsShown columns the wall shows in its window.
 constexpr int kScrollerWidth = 1001;
-constexpr int kScrollerHeight = 24;
+constexpr int kScrollerHeight = kWallRows;  // the rows the wall reads
 constexpr int kScrollerColumnsShown = 547;
 inline constexpr const char* kScrollerWords[] = {"QUORVELL", "PRESENTS", "LUMENVALE"};
 kit::Image buildScroller();
