@@ -1,6 +1,6 @@
 // The text-flow scene on a headless 320 x 180 device from the real pack: lit golden words over
-// the background early, in the middle and late in both of its orders, only the background once
-// the camera has jumped past the line, and words that have not appeared leave no trace.
+// the background early, in the middle and late in both of its orders, also once the camera
+// rests past the line, and words that have not appeared leave no trace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -94,27 +94,21 @@ protected:
 TEST_F(TextFlowGpu, LitGoldenWordsEarlyMiddleAndLateInBothOrders) {
     struct Case {
         int order, row;
-        bool words;  // false once the camera rests past the end of the line
     };
+    // Rows over the whole flight, the last one after the camera has come to rest, where the
+    // line's last word waits for it.
     const Case cases[] = {
-        // The camera races past each word soon after it has grown, so these rows are picked
-        // where a word stands in view.
-        {28, 9, true},  {28, 43, true}, {28, 111, true},
-        {29, 17, true}, {29, 60, true}, {29, 112, false},
+        {28, 43}, {28, 80}, {28, 111}, {29, 17}, {29, 60}, {29, 112},
     };
     const Picture background = backgroundOnly();
     for (const Case& c : cases) {
         SCOPED_TRACE("order " + std::to_string(c.order) + " row " + std::to_string(c.row));
         const Picture p = frame(ms(c.order, c.row));
         EXPECT_GT(p.stddev, 8.0) << "the picture is uniform";
-        if (c.words) {
-            EXPECT_GT(p.golden, size_t(W * H / 50)) << "no golden words in view";
-            EXPECT_GT(p.goldenBrightest - p.goldenDarkest, 50) << "the words are not shaded";
-            EXPECT_GT(p.goldenBrightest, 150) << "the words are not lit";
-        } else {
-            EXPECT_EQ(p.golden, 0u);
-            EXPECT_EQ(p.rgba, background.rgba) << "only the background after the line";
-        }
+        EXPECT_GT(p.golden, size_t(W * H / 100)) << "no golden words in view";
+        EXPECT_GT(p.goldenBrightest - p.goldenDarkest, 50) << "the words are not shaded";
+        EXPECT_GT(p.goldenBrightest, 150) << "the words are not lit";
+        EXPECT_NE(p.rgba, background.rgba);
     }
 }
 

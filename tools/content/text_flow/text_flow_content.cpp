@@ -9,7 +9,7 @@ namespace {
 void generate(const ContentContext&, std::vector<ContentFile>& out) {
     const kit::Font font(textflow::kFontFile);
     for (const textflow::WordMesh& word : textflow::wordMeshes()) {
-        const MeshBuilder mesh = textflow::buildWord(font, word.text);
+        const MeshBuilder mesh = textflow::buildWord(font, word.text, word.place);
         out.push_back({word.file, mesh.writeBinaryX(std::string("Word_") + word.text), false});
     }
     out.push_back({"bg2.png", kit::encodePng(textflow::background(), false), false});

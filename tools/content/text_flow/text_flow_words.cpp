@@ -10,15 +10,32 @@
 namespace textflow {
 
 const std::vector<WordMesh>& wordMeshes() {
+    constexpr float kBack = 12.0f;
     // Read in the scene's order the line is "when the sun goes down the city wakes and the beat
     // goes on and on so dance dance dance tonight".
+    // Ahead, back and down in scene units (see WordPlacement): found by flying the scene's
+    // camera over the line at 30 fps, each word where the view reaches it soon after it has
+    // grown and holds it longest, neighbours in other rows; "dance" a little smaller, since its
+    // three copies stand only 6 units apart. "tonight" waits in front of the camera's resting
+    // place at the end of its flight.
     static const std::vector<WordMesh> words = {
-        {"textflow_01.X", "when"},  {"textflow_02.X", "the"},     {"textflow_03.X", "sun"},
-        {"textflow_04.X", "goes"},  {"textflow_05.X", "down"},    {"textflow_06.X", "the"},
-        {"textflow_07.X", "city"},  {"textflow_08.X", "wakes"},   {"textflow_09.X", "and"},
-        {"textflow_10.X", "the"},   {"textflow_11.X", "beat"},    {"textflow_12.X", "goes"},
-        {"textflow_13.X", "on"},    {"textflow_14.X", "and"},     {"textflow_16.X", "so"},
-        {"textflow_17.X", "dance"}, {"textflow_18.X", "tonight"},
+        {"textflow_01.X", "when", {17.5f, kBack, 3.0f}},
+        {"textflow_02.X", "the", {12.5f, kBack, 1.0f}},
+        {"textflow_03.X", "sun", {29.5f, kBack, 2.0f}},
+        {"textflow_04.X", "goes", {30.5f, kBack, 3.0f}},
+        {"textflow_05.X", "down", {33.0f, kBack, 2.0f}},
+        {"textflow_06.X", "the", {38.5f, kBack, 2.0f}},
+        {"textflow_07.X", "city", {38.0f, kBack, -1.0f}},
+        {"textflow_08.X", "wakes", {35.5f, kBack, 2.0f}},
+        {"textflow_09.X", "and", {33.0f, kBack, 0.0f}},
+        {"textflow_10.X", "the", {28.0f, kBack, 2.0f}},
+        {"textflow_11.X", "beat", {29.0f, kBack, 3.0f}},
+        {"textflow_12.X", "goes", {26.0f, kBack, -2.0f}},
+        {"textflow_13.X", "on", {23.0f, kBack, 1.0f}},
+        {"textflow_14.X", "and", {19.5f, kBack, 3.0f}},
+        {"textflow_16.X", "so", {18.0f, kBack, 2.0f}},
+        {"textflow_17.X", "dance", {16.5f, kBack, 3.0f, 1.3f}},
+        {"textflow_18.X", "tonight", {88.0f, kBack, 2.0f}},
     };
     return words;
 }
@@ -50,7 +67,25 @@ kit::ExtrudeFrame wordFrame() {
     return frame;
 }
 
-MeshBuilder buildWord(const kit::Font& font, const std::string& text) {
+kit::ExtrudeFrame wordFrame(const WordPlacement& place) {
+    // Undo what the scene does to a grown word (scale, then the turn about y) so that the
+    // word's centre lands at `place`; the letters themselves keep the scene's slight turn.
+    const float c = std::cos(kFullTurn), s = std::sin(kFullTurn);
+    const float x = (place.ahead * c - place.down * s) / kFullScale;
+    const float z = (place.ahead * s + place.down * c) / kFullScale;
+    const float k = place.size;
+    kit::ExtrudeFrame frame;
+    frame.origin = {x, place.back / kFullScale - 0.5f * kDepth * k, z};
+    frame.xAxis = {k, 0.0f, 0.0f};
+    frame.yAxis = {0.0f, 0.0f, -k};
+    frame.depthAxis = {0.0f, k, 0.0f};
+    return frame;
+}
+
+namespace {
+
+MeshBuilder extrudeWord(const kit::Font& font, const std::string& text, const WordPlacement& place,
+                        bool placed) {
     MeshBuilder mesh;
     const float gold[4] = {1.0f, 190.0f / 255.0f, 50.0f / 255.0f, 1.0f};
     XMaterial face{"WordFace", {}, 40.0f, {0.9f, 0.8f, 0.5f}, {0, 0, 0}, ""};
@@ -79,10 +114,21 @@ MeshBuilder buildWord(const kit::Font& font, const std::string& text) {
     uvBox.minY = kit::bounds(tall).minY;
     uvBox.maxY = kit::bounds(tall).maxY;
     options.capUvBox = &uvBox;
-    const kit::ExtrudeResult r = kit::extrudeOutline(mesh, outline, wordFrame(), options);
+    const kit::ExtrudeResult r =
+        kit::extrudeOutline(mesh, outline, placed ? wordFrame(place) : wordFrame(), options);
     if (!r.ok)
         throw std::runtime_error("word \"" + text + "\": " + r.reason);
     return mesh;
+}
+
+}  // namespace
+
+MeshBuilder buildWord(const kit::Font& font, const std::string& text) {
+    return extrudeWord(font, text, {}, false);
+}
+
+MeshBuilder buildWord(const kit::Font& font, const std::string& text, const WordPlacement& place) {
+    return extrudeWord(font, text, place, true);
 }
 
 namespace {
