@@ -137,7 +137,8 @@ TEST(ShowCommandLine, NoDisplayIsSaidOnceWithoutTheLibrariesNoise) {
         ++videoLines;
     EXPECT_EQ(videoLines, 1u) << ran.err;
     EXPECT_EQ(ran.err.find("XDG_RUNTIME_DIR"), std::string::npos) << ran.err;
-    EXPECT_LE(lineCount(ran.err), 2) << ran.err;  // the reason and the show's own box text
+    // The display's reason, the show's own box text and, under it, the device's reason.
+    EXPECT_LE(lineCount(ran.err), 3) << ran.err;
 }
 
 // Order 65 is the song's last: started there, the show skips the dialog, finds the pack beside

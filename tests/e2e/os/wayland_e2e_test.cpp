@@ -161,8 +161,9 @@ TEST_F(Wayland, OnWaylandAloneTheShowRunsOrSaysWhyWithoutCrashing) {
         EXPECT_NE(err.find("video: "), std::string::npos) << err;
         size_t lines = 0;
         for (char c : err) lines += c == '\n' ? 1 : 0;
-        // The reason, and the show's own box for a device that cannot be made.
-        EXPECT_LE(lines, 2u) << err;
+        // The reason, the show's own box for a device that cannot be made and, under it, the
+        // device's reason.
+        EXPECT_LE(lines, 3u) << err;
     }
 }
 
