@@ -39,19 +39,17 @@ int32_t GraphicsDevice::create(lv::os::Window* window, int32_t width, int32_t he
     params.height = fullscreen ? height : 0;
     params.refreshRate = fullscreen ? refreshRate : 0;
     device_ = lv::gpu::Device::createForWindow(*window, params, &failureReason_);
-    if (!device_) {
-        return kResultFail;
-    }
-    setInitialStates();
-    height_ = height;
-    width_ = width;
-    return kResultOk;
+    return adopt(width, height);
 }
 
 int32_t GraphicsDevice::createHeadless(int32_t width, int32_t height) {
     window_ = nullptr;
     failureReason_.clear();
     device_ = lv::gpu::Device::createHeadless(width, height, &failureReason_);
+    return adopt(width, height);
+}
+
+int32_t GraphicsDevice::adopt(int32_t width, int32_t height) {
     if (!device_) {
         return kResultFail;
     }

@@ -37,6 +37,8 @@ public:
     void release() { device_.reset(); }
 
 private:
+    // The device just made, if any: its initial states and the requested size.
+    int32_t adopt(int32_t width, int32_t height);
     void setInitialStates();
 
     lv::os::Window* window_ = nullptr;

@@ -9,9 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "../support/child.h"
 #include "../support/xvfb.h"
 
 namespace {
@@ -43,14 +47,21 @@ Ran runShow(const std::string& args, const std::string& display) {
         fs::temp_directory_path() / ("lv-cli-e2e-" + std::to_string(::getpid()) + "-" +
                                      std::to_string(Clock::now().time_since_epoch().count()));
     fs::create_directories(dir);
-    const std::string command = "cd '" + dir.string() + "' && DISPLAY='" + display +
-                                "' WAYLAND_DISPLAY= timeout 300 '" LV_BINARY_DIR "/lumenvale' " +
-                                args + " > out.txt 2> err.txt";
+    std::vector<std::string> argv = {LV_BINARY_DIR "/lumenvale"};
+    std::istringstream words(args);
+    for (std::string word; words >> word;) argv.push_back(word);
+    e2e::ChildSetup setup;
+    setup.out = (dir / "out.txt").string();
+    setup.err = (dir / "err.txt").string();
+    setup.env = {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}};
     const auto start = Clock::now();
-    const int status = std::system(command.c_str());
+    e2e::Child show;
+    show.start(argv, dir.string(), display, setup);
+    const std::optional<int> code = show.waitFor(std::chrono::seconds(300));
+    show.kill();
     Ran ran;
     ran.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ran.code = code.value_or(-1);
     ran.out = readText(dir / "out.txt");
     ran.err = readText(dir / "err.txt");
     fs::remove_all(dir);

@@ -2,6 +2,7 @@
 // with a time limit, and killed if the test leaves it running.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -12,11 +13,20 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace e2e {
 
 using Clock = std::chrono::steady_clock;
+
+// What a child gets besides its arguments: files for its standard output and error (empty: the
+// test's own), and variables set in its environment only.
+struct ChildSetup {
+    std::string out;
+    std::string err;
+    std::vector<std::pair<std::string, std::string>> env;
+};
 
 class Child {
 public:
@@ -26,7 +36,7 @@ public:
     ~Child() { kill(); }
 
     void start(const std::vector<std::string>& argv, const std::string& dir,
-               const std::string& display) {
+               const std::string& display, const ChildSetup& setup = {}) {
         pid_ = fork();
         if (pid_ == 0) {
             // Ended with the test process, also when that ends without cleaning up.
@@ -36,6 +46,10 @@ public:
             }
             if (!display.empty()) {
                 setenv("DISPLAY", display.c_str(), 1);
+            }
+            for (const auto& [name, value] : setup.env) setenv(name.c_str(), value.c_str(), 1);
+            if (!redirect(setup.out, STDOUT_FILENO) || !redirect(setup.err, STDERR_FILENO)) {
+                _exit(127);
             }
             std::vector<char*> args;
             for (const std::string& a : argv) {
@@ -64,6 +78,18 @@ public:
     }
 
 private:
+    // In the child: `fd` writes to `path` from now on (nothing to do for an empty path).
+    static bool redirect(const std::string& path, int fd) {
+        if (path.empty())
+            return true;
+        const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file < 0)
+            return false;
+        const bool ok = dup2(file, fd) >= 0;
+        close(file);
+        return ok;
+    }
+
     // True once the process has ended (its exit code is then in code_).
     bool poll() {
         if (code_ || pid_ <= 0) {
