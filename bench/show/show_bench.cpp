@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../bench_rounds.h"
+#include "../chain_copies.h"
 
 #include "audio/pattern_sync.h"
 #include "core/demo_settings.h"
@@ -98,36 +99,6 @@ int real(uint32_t at) {
     return 0;
 }
 
-// A plain copy in place of a chain effect, with the same passes and scale annotations, so the
-// chain keeps its structure (targets, sizes, pass count) and loses only its kernels.
-std::string copySource(lv::fx::Effect& original) {
-    std::string passes;
-    const lv::fx::TechniqueHandle technique = original.techniqueByName("PostProcess");
-    for (uint32_t p = 0;; ++p) {
-        const lv::fx::PassHandle pass = original.pass(technique, p);
-        if (!pass)
-            break;
-        float sx = 1.0f, sy = 1.0f;
-        original.annotationFloat(original.passAnnotation(pass, "fScaleX"), &sx);
-        original.annotationFloat(original.passAnnotation(pass, "fScaleY"), &sy);
-        char line[256];
-        std::snprintf(
-            line, sizeof line,
-            "pass p%u < float fScaleX = %g; float fScaleY = %g; > { depth_test = off; "
-            "depth_write = off; blend = off; cull = none; vertex = vs; fragment = fs; }\n",
-            p, sx, sy);
-        passes += line;
-    }
-    return "texture g_txSrcColor;\n"
-           "sampler s_src { texture = g_txSrcColor; filter = point; address = clamp; }\n"
-           "glsl vertex vs { in vec4 a_position; in vec2 a_texcoord0; out vec2 v_uv;\n"
-           "  void main() { gl_Position = fx_pretransformed(a_position); v_uv = a_texcoord0; } }\n"
-           "glsl fragment fs { in vec2 v_uv; out vec4 o_color;\n"
-           "  void main() { o_color = texture(s_src, v_uv); } }\n"
-           "technique PostProcess {\n" +
-           passes + "}\n";
-}
-
 const char* kSceneCopy =
     "texture g_txScene;\n"
     "sampler s_scene { texture = g_txScene; filter = point; address = clamp; }\n"
@@ -163,7 +134,7 @@ int frames() {
     std::array<PassEffect, 8> full = chain.passEffects, copies = chain.passEffects;
     std::vector<std::unique_ptr<lv::fx::Effect>> owned;
     for (PassEffect& pass : copies) {
-        const std::string source = copySource(*pass.effect);
+        const std::string source = bench::chainCopySource(*pass.effect);
         owned.push_back(lv::fx::Effect::create(device, source.data(), source.size(), "copy.fx"));
         pass.effect = owned.back().get();
         bindHandles(pass);
