@@ -45,6 +45,10 @@ std::string failureText(Failure failure, std::initializer_list<std::string_view>
 
 // Says `failure` as its row says, then ends the process with the row's exit code.
 [[noreturn]] void fail(Failure failure, std::initializer_list<std::string_view> details = {});
+// The same with `notes` on standard error under the row's text: lines that say what to look at
+// (the entry, the compiler's line, the reason a lower layer gave), never shown in the box.
+[[noreturn]] void fail(Failure failure, std::initializer_list<std::string_view> details,
+                       std::string_view notes);
 
 // Shows `text` in a box captioned `caption` (lv::os::MessageBoxFlags in `boxFlags`), then ends
 // the process with `code`.

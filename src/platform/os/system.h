@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lv::os {
 
@@ -16,8 +17,16 @@ enum MessageBoxFlags : uint32_t {
     MessageBoxOk = 0,
     MessageBoxIconError = 0x10,
 };
-// Blocks until dismissed where a display exists. Returns 1 (OK).
-int messageBox(const std::string& text, const std::string& caption, uint32_t flags);
+// Blocks until dismissed where a display exists. Returns 1 (OK). "<caption>: <text>" goes to
+// standard error first, then `details` (lines for whoever reads the log; not in the box). The
+// box's text is wrapped to the screen's width.
+int messageBox(const std::string& text, const std::string& caption, uint32_t flags,
+               std::string_view details = {});
+
+// `text` with each line longer than `columns` characters broken in two or more: after the last
+// space that fits (the space itself dropped), else after the last '/', '\\' or ',' that fits, else
+// at `columns`. Line breaks of the text stay; a `columns` of 0 leaves it as it is.
+std::string wrapMessageText(std::string_view text, size_t columns);
 
 // Milliseconds since an arbitrary origin, wrapping at 2^32.
 uint32_t timeGetTime();
