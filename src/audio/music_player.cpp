@@ -119,8 +119,7 @@ void MusicPlayer::loadFrom(const void* data, uint32_t size) {
 void MusicPlayer::play() {
     if (!demoSettings.music)
         return;
-    checkTrack(trackData_,
-               [&] { return calls->systemPlaySound(system, sound, false, &channel); });
+    checkTrack(trackData_, [&] { return calls->systemPlaySound(system, sound, false, &channel); });
 }
 
 void MusicPlayer::unmute() {

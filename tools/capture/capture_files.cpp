@@ -229,8 +229,7 @@ PngWriterPool::PngWriterPool(int width, int height) : shared_(new Shared) {
     shared_->height = height;
     const unsigned n = std::max(1u, std::thread::hardware_concurrency() / 2);
     try {
-        for (unsigned i = 0; i < n; ++i)
-            shared_->workers.emplace_back([this] { shared_->work(); });
+        for (unsigned i = 0; i < n; ++i) shared_->workers.emplace_back([this] { shared_->work(); });
     } catch (const std::system_error&) {
         // Short of threads: fewer writers, or none and add() writes each picture itself.
     }

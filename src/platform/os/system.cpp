@@ -82,9 +82,8 @@ size_t messageBoxColumns() {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (width <= 0)
         return 0;
-    return std::max(kBoxMinColumns,
-                    static_cast<size_t>(std::max(0, width - kBoxMarginPixels) /
-                                        kBoxCharacterPixels));
+    return std::max(kBoxMinColumns, static_cast<size_t>(std::max(0, width - kBoxMarginPixels) /
+                                                        kBoxCharacterPixels));
 }
 
 }  // namespace
