@@ -9,7 +9,7 @@
 // same picture.
 //
 // Address space: RLIMIT_AS cannot be combined with AddressSanitizer (its shadow alone is far
-// larger), so that test runs in builds without it (the debug preset) and is skipped here.
+// larger), so that test runs in builds without it (the debug preset) and is skipped there.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -146,25 +146,34 @@ TEST_F(StartupLimits, NoThreadToSpareStartsOnTheDevicesThreadAndRendersTheSamePi
     for (const char* still : {"frame_0000000.png", "frame_0020000.png"}) {
         const std::string want = readText(dir / "free" / still);
         ASSERT_FALSE(want.empty()) << still;
-        EXPECT_EQ(readText(dir / "limited" / still), want) << still;
+        EXPECT_TRUE(readText(dir / "limited" / still) == want) << still << " differs or is missing";
     }
 }
 
-TEST_F(StartupLimits, TooLittleAddressSpaceEndsInThePacksMessage) {
+// As `ulimit -v 300000` and `ulimit -v 600000`. Which runs short first depends on the build and
+// on timing (the pack is read while the device is made): the device ("directx init failed!",
+// exit 1) or the pack, which then names what did not fit and ends with -1. Either is the show's
+// own message; an uncaught exception or a signal is not.
+TEST_F(StartupLimits, TooLittleAddressSpaceEndsInTheShowsOwnMessage) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "RLIMIT_AS cannot be set under AddressSanitizer; run in the debug preset";
 #else
-    // 300 MB, as `ulimit -v 300000`: room for the driver, not for the pack and its decoding.
-    const Outcome run = capture(dir, {"--size", "64x36", "--at", "0", "--out-dir", "."},
-                                {.threads = std::nullopt, .addressSpace = rlim_t{300000} * 1024});
-    EXPECT_EQ(run.code, 255) << run.errors;
-    EXPECT_NE(run.errors.find("ERROR: Resource file \"" + kBinaryDir +
-                              "/lumenvale.salad\" is "
-                              "damaged: "),
-              std::string::npos)
-        << run.errors;
-    EXPECT_TRUE(run.errors.find("memory") != std::string::npos) << run.errors;
-    EXPECT_EQ(run.errors.find("terminate"), std::string::npos) << run.errors;
+    for (const rlim_t kilobytes : {rlim_t{300000}, rlim_t{600000}}) {
+        SCOPED_TRACE(testing::Message() << kilobytes << " KB");
+        const Outcome run = capture(dir, {"--size", "64x36", "--at", "0", "--out-dir", "."},
+                                    {.threads = std::nullopt, .addressSpace = kilobytes * 1024});
+        EXPECT_EQ(run.errors.find("terminate"), std::string::npos) << run.errors;
+        if (run.code == 1) {
+            EXPECT_NE(run.errors.find("directx init failed!"), std::string::npos) << run.errors;
+            continue;
+        }
+        EXPECT_EQ(run.code, 255) << run.errors;
+        EXPECT_NE(run.errors.find("ERROR: Resource file \"" + kBinaryDir +
+                                  "/lumenvale.salad\" is damaged: "),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_NE(run.errors.find("memory"), std::string::npos) << run.errors;
+    }
 #endif
 }
 
