@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <string>
 
 #include "core/demo_settings.h"
 #include "core/fatal.h"
@@ -32,6 +34,29 @@ std::unique_ptr<MusicPlayer> theInstance;
 void check(Result result) {
     if (result != Result::Ok)
         failSound(result);
+}
+
+// The bytes of the pack's track entry once load() has found it: a failure of a stream made from
+// them names the entry.
+const void* theTrackEntryData = nullptr;
+
+// The track's own calls: a failure also says, on standard error, which entry it was.
+template <class Call>
+void checkTrack(const void* data, const Call& call) {
+    Result result;
+    try {
+        result = call();
+    } catch (const std::bad_alloc&) {
+        result = Result::Memory;
+    }
+    if (result == Result::Ok)
+        return;
+    if (data == nullptr || data != theTrackEntryData)
+        failSound(result);
+    const std::string what = result == Result::Format ? "does not decode" : "could not be played";
+    fail(Failure::SoundError,
+         {std::to_string(static_cast<int>(result)), MusicPlayer::calls->errorString(result)},
+         "sound: the track, the pack's entry \"" + std::string(kTrackEntry) + "\", " + what);
 }
 
 // The state and position queries also answer these when the channel has gone (the stream
@@ -76,6 +101,7 @@ void MusicPlayer::load() {
     if (!demoSettings.music)
         return;
     PackEntry& entry = ResourcePack::instance()->find(kTrackEntry);
+    theTrackEntryData = entry.data;
     loadFrom(entry.data, entry.size);
 }
 
@@ -87,13 +113,13 @@ void MusicPlayer::loadFrom(const void* data, uint32_t size) {
     lv::sound::StreamInfo info;
     info.length = size;
     info.startMs = startMs;
-    check(calls->systemCreateStream(system, data, info, &sound));
+    checkTrack(data, [&] { return calls->systemCreateStream(system, data, info, &sound); });
 }
 
 void MusicPlayer::play() {
     if (!demoSettings.music)
         return;
-    check(calls->systemPlaySound(system, sound, false, &channel));
+    checkTrack(trackData_, [&] { return calls->systemPlaySound(system, sound, false, &channel); });
 }
 
 void MusicPlayer::unmute() {

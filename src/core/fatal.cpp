@@ -62,22 +62,25 @@ std::string failureText(Failure failure, std::initializer_list<std::string_view>
 }
 
 void fail(Failure failure, std::initializer_list<std::string_view> details,
-          std::string_view cause) {
+          std::string_view notes) {
     const FailureRow& row = failureRow(failure);
     const std::string text = failureText(failure, details);
     switch (row.output) {
         case FailureOutput::Box:
-            lv::os::messageBox(text, row.caption, row.boxFlags);
-            break;
+            lv::os::messageBox(text, row.caption, row.boxFlags, notes);
+            fatalExit(row.exitCode);
         case FailureOutput::StandardOutput:
             std::printf("%s\n", text.c_str());
+            std::fflush(stdout);
             break;
         case FailureOutput::StandardError:
             std::fprintf(stderr, "%s\n", text.c_str());
             break;
     }
-    if (!cause.empty())
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(cause.size()), cause.data());
+    if (!notes.empty()) {
+        std::fprintf(stderr, "%.*s%s", static_cast<int>(notes.size()), notes.data(),
+                     notes.back() == '\n' ? "" : "\n");
+    }
     fatalExit(row.exitCode);
 }
 

@@ -43,10 +43,11 @@ const FailureRow& failureRow(Failure failure);
 // stays as it is.
 std::string failureText(Failure failure, std::initializer_list<std::string_view> details = {});
 
-// Says `failure` as its row says, then ends the process with the row's exit code. A non-empty
-// `cause` (the reason a lower layer gave) follows on standard error, on a line of its own.
+// Says `failure` as its row says, then ends the process with the row's exit code. Non-empty
+// `notes` follow on standard error under the row's text: lines that say what to look at (the
+// entry, the compiler's line, the reason a lower layer gave), never shown in the box.
 [[noreturn]] void fail(Failure failure, std::initializer_list<std::string_view> details = {},
-                       std::string_view cause = {});
+                       std::string_view notes = {});
 
 // Shows `text` in a box captioned `caption` (lv::os::MessageBoxFlags in `boxFlags`), then ends
 // the process with `code`.

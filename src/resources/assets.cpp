@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,13 @@ AssetStore& store() {
     return *theStore;
 }
 
+// The first line of a compiler's report: the one error the rest usually follows from.
+std::string firstLine(const std::string& report) {
+    const size_t end = report.find('\n');
+    std::string line = report.substr(0, end);
+    return line.empty() ? "the compiler gave no reason" : line;
+}
+
 }  // namespace
 
 lv::gpu::Texture* textureFromPack(const char* name) {
@@ -39,11 +47,17 @@ lv::gpu::Texture* textureFromPack(const char* name) {
     lv::gpu::Device* device = GraphicsDevice::instance()->device();
     if (device == nullptr)
         return nullptr;
-    const lv::image::MipChain* chain = predecodedPicture(entry);
+    std::unique_ptr<lv::gpu::Texture> texture;
     std::string error;
-    std::unique_ptr<lv::gpu::Texture> texture =
-        chain ? lv::image::createTextureFromMipChain(*device, *chain, &error)
-              : lv::image::createTextureFromFileInMemory(*device, entry.data, entry.size, &error);
+    try {
+        const lv::image::MipChain* chain = predecodedPicture(entry);
+        texture = chain ? lv::image::createTextureFromMipChain(*device, *chain, &error)
+                        : lv::image::createTextureFromFileInMemory(*device, entry.data, entry.size,
+                                                                   &error);
+    } catch (const std::bad_alloc&) {
+        // A picture left out for want of memory would be a scene drawn wrong without a word.
+        ResourcePack::instance()->failEntry(entry, "there is not enough memory to decode it");
+    }
     if (!texture) {
         // The scene draws on without it; the reason is all that is left to tell why.
         std::fprintf(stderr, "texture \"%s\" was not made: %s\n", name, error.c_str());
@@ -57,13 +71,19 @@ lv::fx::Effect* effectFromPack(const char* name, EffectFailure onFailure) {
     PackEntry& entry = ResourcePack::instance()->find(name);
     lv::gpu::Device* device = GraphicsDevice::instance()->device();
     std::unique_ptr<lv::fx::Effect> effect;
+    std::string error = "there is no graphics device to compile it for";
     if (device != nullptr) {
-        std::string error;
-        effect = lv::fx::Effect::create(*device, entry.data, entry.size, name, &error);
+        try {
+            effect = lv::fx::Effect::create(*device, entry.data, entry.size, name, &error);
+        } catch (const std::bad_alloc&) {
+            error = "there is not enough memory to compile it";
+        }
     }
     if (!effect) {
         if (onFailure == EffectFailure::Fatal) {
-            fail(Failure::EffectNotCompiled);
+            // The box says only "oops!"; the log says which effect, and where its first error is.
+            fail(Failure::EffectNotCompiled, {},
+                 "effect \"" + std::string(name) + "\" does not compile: " + firstLine(error));
         }
         return nullptr;
     }

@@ -3,6 +3,7 @@
 #include "resources/mesh_asset.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "core/fatal.h"
@@ -20,11 +21,16 @@ MeshAsset* MeshAsset::load(const char* name) {
     std::vector<lv::mesh::Material> loaded;
     std::string error = "no graphics device";
     if (device != nullptr) {
-        if (const PredecodedMesh* ahead = predecodedMesh(entry)) {
-            mesh = lv::mesh::Mesh::upload(*device, *ahead->mesh, &error);
-            loaded = ahead->materials;
-        } else {
-            mesh = lv::mesh::Mesh::loadX(*device, entry.data, entry.size, &loaded, &error);
+        try {
+            if (const PredecodedMesh* ahead = predecodedMesh(entry)) {
+                mesh = lv::mesh::Mesh::upload(*device, *ahead->mesh, &error);
+                loaded = ahead->materials;
+            } else {
+                mesh = lv::mesh::Mesh::loadX(*device, entry.data, entry.size, &loaded, &error);
+            }
+        } catch (const std::bad_alloc&) {
+            mesh = nullptr;
+            error = "there is not enough memory to load it";
         }
     }
     if (!mesh) {
@@ -40,8 +46,16 @@ MeshAsset* MeshAsset::load(const char* name) {
         std::memcpy(m.ambient, m.diffuse, sizeof m.ambient);
         // Every material that names a file gets a texture of its own, even when another
         // material names the same file. One that does not decode stays nullptr: nothing bound.
-        if (!m.textureFile.empty())
-            textures[i] = textureFromPack(packTextureName(m.textureFile).c_str());
+        if (m.textureFile.empty())
+            continue;
+        const std::string texture = packTextureName(m.textureFile);
+        if (ResourcePack::instance()->lookup(texture.c_str()) == nullptr) {
+            // The box names the picture; the log says which mesh wants it, as it wrote it.
+            fail(Failure::EntryMissing, {texture},
+                 "mesh \"" + std::string(name) + "\" names it as the texture of material " +
+                     std::to_string(i) + " (written \"" + m.textureFile + "\")");
+        }
+        textures[i] = textureFromPack(texture.c_str());
     }
     return this;
 }

@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -42,7 +44,14 @@ public:
         // The device's thread has its own work: one worker fewer than the cores.
         const size_t cores = std::max(1u, std::thread::hardware_concurrency());
         const size_t workers = std::min(jobs_.size(), std::max<size_t>(1, cores - 1));
-        for (size_t t = 0; t < workers; ++t) workers_.emplace_back([this] { work(); });
+        // Short of threads, the ones that started do it all; with none, each request decodes
+        // its own entry on the device's thread, as without a batch.
+        try {
+            workers_.reserve(workers);
+            for (size_t t = 0; t < workers; ++t) workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+        } catch (const std::bad_alloc&) {
+        }
     }
     // Jobs already running finish; the rest are left.
     ~Batch() {
@@ -76,12 +85,19 @@ private:
             return;
         const PackEntry& entry = *jobs_[i].entry;
         bool ok = false;
-        if (jobs_[i].picture) {
-            ok = lv::image::decodeMipChain(entry.data, entry.size, &chains_[i]);
-        } else {
-            meshes_[i].mesh =
-                lv::mesh::Mesh::decodeX(entry.data, entry.size, &meshes_[i].materials);
-            ok = meshes_[i].mesh != nullptr;
+        try {
+            if (jobs_[i].picture) {
+                ok = lv::image::decodeMipChain(entry.data, entry.size, &chains_[i]);
+            } else {
+                meshes_[i].mesh =
+                    lv::mesh::Mesh::decodeX(entry.data, entry.size, &meshes_[i].materials);
+                ok = meshes_[i].mesh != nullptr;
+            }
+        } catch (const std::bad_alloc&) {
+            // Failed here, the request decodes the entry alone once the others' memory is free,
+            // and says what is wrong if it still does not fit.
+            chains_[i] = {};
+            meshes_[i] = {};
         }
         {
             std::lock_guard lock(mutex_);
@@ -132,7 +148,11 @@ Batch* batch() {
     Predecoded& p = predecoded();
     if (!p.done) {
         p.done = true;
-        p.batch = std::make_unique<Batch>();
+        try {
+            p.batch = std::make_unique<Batch>();
+        } catch (const std::bad_alloc&) {
+            // No room to decode ahead: every request decodes its own entry, as without a batch.
+        }
     }
     return p.batch.get();
 }

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/demo_settings.h"
@@ -30,6 +32,19 @@ ResourcePack* theInstance = nullptr;
 struct PackDamage {
     std::string reason;
 };
+
+constexpr const char* kNoMemoryToDecode = "there is not enough memory to decode it";
+
+// `bytes` for entry `index`; a block that does not fit is the entry's damage report, since the
+// show cannot go on without it.
+std::unique_ptr<uint8_t[]> newEntryBlock(size_t index, const Record& r, uint64_t bytes) {
+    try {
+        return std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    } catch (const std::bad_alloc&) {
+        throw PackDamage{describeEntry(index, r) + ": there is not enough memory for its " +
+                         std::to_string(bytes) + " bytes"};
+    }
+}
 
 [[noreturn]] void damaged(const std::string& path, const std::string& reason) {
     fail(Failure::PackDamaged, {path, reason});
@@ -202,11 +217,17 @@ void ResourcePack::prefetch() {
     p.path = chosenPackPath(&searched);
     if (p.path.empty())
         return;  // instance() reports it
-    p.pack = std::async(std::launch::async, [path = p.path] {
-        auto pack = std::unique_ptr<ResourcePack>(new ResourcePack());
-        pack->read(path);
-        return pack;
-    });
+    try {
+        p.pack = std::async(std::launch::async, [path = p.path] {
+            auto pack = std::unique_ptr<ResourcePack>(new ResourcePack());
+            pack->read(path);
+            return pack;
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: instance() reads it on the device's thread instead.
+    } catch (const std::bad_alloc&) {
+        // As above; a shortage that lasts is reported by that read.
+    }
 }
 
 ResourcePack* ResourcePack::instance() {
@@ -223,8 +244,13 @@ ResourcePack* ResourcePack::instance() {
     }
     Prefetch& p = prefetched();
     if (p.pack.valid()) {
-        std::unique_ptr<ResourcePack> ready = p.pack.get();
-        if (p.path == path) {
+        std::unique_ptr<ResourcePack> ready;
+        try {
+            ready = p.pack.get();
+        } catch (const std::bad_alloc&) {
+            // The pack object itself did not fit; the read below tries again and says so.
+        }
+        if (ready && p.path == path) {
             // Reported here, as the constructor would have.
             ready->report(path);
             theInstance = ready.release();
@@ -256,12 +282,28 @@ void ResourcePack::report(const std::string& path) const {
 }
 
 void ResourcePack::read(const std::string& path) {
+    path_ = path;
     try {
         opened_ = readEntries(path);
     } catch (const PackDamage& d) {
         opened_ = true;
         damage_ = d.reason;
+    } catch (const std::bad_alloc&) {
+        // Outside any one entry (the directory, the bookkeeping): the pack as a whole.
+        opened_ = true;
+        damage_ = "there is not enough memory to read it";
     }
+    if (!damage_.empty()) {
+        // The show ends on it; until then, what was read holds memory the device may need.
+        entries.clear();
+        blocks_.clear();
+        count = 0;
+    }
+}
+
+void ResourcePack::failEntry(const PackEntry& entry, const std::string& reason) const {
+    damaged(path_, "entry \"" + std::string(entry.name, strnlen(entry.name, sizeof entry.name)) +
+                       "\": " + reason);
 }
 
 bool ResourcePack::readEntries(const std::string& path) {
@@ -285,14 +327,14 @@ bool ResourcePack::readEntries(const std::string& path) {
             entry.name[c] = static_cast<char>(r.name[c]);
         }
         entry.size = r.size;
-        blocks_.push_back(std::make_unique_for_overwrite<uint8_t[]>(r.size));
+        blocks_.push_back(newEntryBlock(i, r, r.size));
         entry.data = blocks_.back().get();
         entry.used = 0;
         entries.push_back(entry);
         count = static_cast<int32_t>(entries.size());
 
         if (r.method == kMethodLzma) {
-            stored[i].reset(new uint8_t[r.storedSize]);
+            stored[i] = newEntryBlock(i, r, r.storedSize);
             reader.readNext(stored[i].get(), r.storedSize);
         } else {
             // A stored entry goes straight from the file into its data block.
@@ -314,11 +356,16 @@ bool ResourcePack::readEntries(const std::string& path) {
         const size_t i = lzma[job];
         const Record& r = records[i];
         size_t produced = 0;
-        if (!lzmaDecode(stored[i].get(), stored[i].get() + kLzmaHeaderSize,
-                        r.storedSize - kLzmaHeaderSize, entries[i].data, r.size, &produced,
-                        &errors[i]) &&
-            errors[i].empty()) {
-            errors[i] = "the entry does not decode";
+        try {
+            if (!lzmaDecode(stored[i].get(), stored[i].get() + kLzmaHeaderSize,
+                            r.storedSize - kLzmaHeaderSize, entries[i].data, r.size, &produced,
+                            &errors[i]) &&
+                errors[i].empty()) {
+                errors[i] = "the entry does not decode";
+            }
+        } catch (const std::bad_alloc&) {
+            // Should even this copy not fit, the runner carries that on to read().
+            errors[i] = kNoMemoryToDecode;
         }
         stored[i].reset();
     });

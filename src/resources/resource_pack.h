@@ -64,6 +64,10 @@ public:
     // The same lookup without the ending: nullptr when `name` is not in the pack.
     PackEntry* lookup(const char* name);
 
+    // Ends the show with the damaged pack's message, naming `entry` and what is wrong with it
+    // (one that has not enough memory to decode, say).
+    [[noreturn]] void failEntry(const PackEntry& entry, const std::string& reason) const;
+
     std::vector<PackEntry> entries;
     int32_t count = 0;
 
@@ -80,4 +84,5 @@ private:
     std::string damage_;
     // The entries' data blocks, in entry order: each PackEntry::data points into one.
     std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    std::string path_;  // of the file read
 };

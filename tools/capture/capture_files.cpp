@@ -13,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/image/image.h"
@@ -200,22 +201,26 @@ struct PngWriterPool::Shared {
                 queue.pop_front();
             }
             space.notify_one();
-            {
-                // After a failure the rest is dropped: the capture stops at that frame.
-                std::lock_guard lock(mutex);
-                if (!error.empty())
-                    continue;
-            }
-            const std::vector<uint8_t> png = lv::image::encodePng(width, height, job.pixels.data());
-            std::string why;
-            if (png.empty())
-                why = job.path + ": the picture does not encode";
-            else if (writeWholeFile(job.path, png.data(), png.size(), &why))
-                continue;
-            std::lock_guard lock(mutex);
-            if (error.empty())
-                error = why;
+            write(job);
         }
+    }
+
+    void write(const Job& job) {
+        {
+            // After a failure the rest is dropped: the capture stops at that frame.
+            std::lock_guard lock(mutex);
+            if (!error.empty())
+                return;
+        }
+        const std::vector<uint8_t> png = lv::image::encodePng(width, height, job.pixels.data());
+        std::string why;
+        if (png.empty())
+            why = job.path + ": the picture does not encode";
+        else if (writeWholeFile(job.path, png.data(), png.size(), &why))
+            return;
+        std::lock_guard lock(mutex);
+        if (error.empty())
+            error = why;
     }
 };
 
@@ -223,7 +228,11 @@ PngWriterPool::PngWriterPool(int width, int height) : shared_(new Shared) {
     shared_->width = width;
     shared_->height = height;
     const unsigned n = std::max(1u, std::thread::hardware_concurrency() / 2);
-    for (unsigned i = 0; i < n; ++i) shared_->workers.emplace_back([this] { shared_->work(); });
+    try {
+        for (unsigned i = 0; i < n; ++i) shared_->workers.emplace_back([this] { shared_->work(); });
+    } catch (const std::system_error&) {
+        // Short of threads: fewer writers, or none and add() writes each picture itself.
+    }
 }
 
 PngWriterPool::~PngWriterPool() {
@@ -232,6 +241,10 @@ PngWriterPool::~PngWriterPool() {
 }
 
 void PngWriterPool::add(std::string path, std::vector<uint8_t> pixels) {
+    if (shared_->workers.empty()) {
+        shared_->write({std::move(path), std::move(pixels)});
+        return;
+    }
     std::unique_lock lock(shared_->mutex);
     shared_->space.wait(lock,
                         [this] { return shared_->queue.size() < 2 * shared_->workers.size(); });

@@ -1,9 +1,11 @@
 #include "platform/os/system.h"
 
+#include "platform/os/quiet_stderr.h"
 #include "platform/os/window.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -47,16 +49,46 @@ uint32_t steadyMilliseconds() {
 std::atomic<uint32_t (*)()> timeSource{nullptr};
 void (*repaintWindow)() = nullptr;
 
+// Characters a line of the box can hold within the screen: SDL's box grows as wide as its
+// longest line, and its font's characters are at most this wide on average (a generous figure,
+// so that a line of wide letters still fits).
+constexpr int kBoxCharacterPixels = 9;
+constexpr int kBoxMarginPixels = 80;  // the box's frame and padding on both sides, and a little
+constexpr size_t kBoxMinColumns = 40;
+
+size_t messageBoxColumns() {
+    const bool ours = SDL_WasInit(SDL_INIT_VIDEO) == 0;
+    if (ours) {
+        const QuietStandardError quiet;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return 0;
+    }
+    SDL_DisplayMode mode{};
+    const int width = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.w : 0;
+    if (ours)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (width <= 0)
+        return 0;
+    return std::max(kBoxMinColumns, static_cast<size_t>(std::max(0, width - kBoxMarginPixels) /
+                                                        kBoxCharacterPixels));
+}
+
 }  // namespace
 
-int messageBox(const std::string& text, const std::string& caption, uint32_t flags) {
+int messageBox(const std::string& text, const std::string& caption, uint32_t flags,
+               std::string_view details) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    if (!details.empty()) {
+        std::fprintf(stderr, "%.*s%s", static_cast<int>(details.size()), details.data(),
+                     details.back() == '\n' ? "" : "\n");
+    }
     std::fflush(stderr);
     if (displayReachable()) {
         const Uint32 sdlFlags =
             (flags & MessageBoxIconError) != 0 ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
         // A failure to show the box is not an error of the caller: the text is already on stderr.
-        SDL_ShowSimpleMessageBox(sdlFlags, caption.c_str(), text.c_str(), nullptr);
+        SDL_ShowSimpleMessageBox(sdlFlags, caption.c_str(),
+                                 wrapMessageText(text, messageBoxColumns()).c_str(), nullptr);
         // The window system has asked the window behind to repaint what the box covered.
         SDL_PumpEvents();
         if (repaintWindow != nullptr) {
@@ -68,6 +100,38 @@ int messageBox(const std::string& text, const std::string& caption, uint32_t fla
 
 void setRepaint(void (*repaint)()) {
     repaintWindow = repaint;
+}
+
+std::string wrapMessageText(std::string_view text, size_t columns) {
+    if (columns == 0)
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / columns + 1);
+    while (true) {
+        const size_t newline = text.find('\n');
+        std::string_view line = text.substr(0, newline);
+        while (line.size() > columns) {
+            // The break nearest the limit: a space (dropped), else just after a separator.
+            size_t cut = line.rfind(' ', columns);
+            size_t next = cut + 1;
+            if (cut == std::string_view::npos || cut == 0) {
+                cut = line.find_last_of("/\\,", columns - 1);
+                if (cut == std::string_view::npos || cut == 0)
+                    cut = columns;
+                else
+                    cut += 1;
+                next = cut;
+            }
+            out.append(line.substr(0, cut));
+            out += '\n';
+            line.remove_prefix(next);
+        }
+        out.append(line);
+        if (newline == std::string_view::npos)
+            return out;
+        out += '\n';
+        text.remove_prefix(newline + 1);
+    }
 }
 
 uint32_t timeGetTime() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace lv::os {
 
@@ -16,13 +17,21 @@ enum MessageBoxFlags : uint32_t {
     MessageBoxOk = 0,
     MessageBoxIconError = 0x10,
 };
-// Blocks until dismissed where a display exists. Returns 1 (OK). Once the box is gone the
-// repaint set below runs, so that the box leaves nothing of itself on the window behind it.
-int messageBox(const std::string& text, const std::string& caption, uint32_t flags);
+// Blocks until dismissed where a display exists. Returns 1 (OK). "<caption>: <text>" goes to
+// standard error first, then `details` (lines for whoever reads the log; not in the box). The
+// box's text is wrapped to the screen's width. Once the box is gone the repaint set below runs,
+// so that the box leaves nothing of itself on the window behind it.
+int messageBox(const std::string& text, const std::string& caption, uint32_t flags,
+               std::string_view details = {});
 // What puts the show's picture back on its window after something covered it (nullptr: none).
 // Nothing paints a window here but its owner, so a closed box's grey would stay until the
 // next frame, which may never come while another box is up.
 void setRepaint(void (*repaint)());
+
+// `text` with each line longer than `columns` characters broken in two or more: after the last
+// space that fits (the space itself dropped), else after the last '/', '\\' or ',' that fits, else
+// at `columns`. Line breaks of the text stay; a `columns` of 0 leaves it as it is.
+std::string wrapMessageText(std::string_view text, size_t columns);
 
 // Milliseconds since an arbitrary origin, wrapping at 2^32.
 uint32_t timeGetTime();

@@ -42,6 +42,14 @@ glsl fragment fs { out vec4 o_color; void main() { o_color = g_color; } }
 technique RenderScene { pass p0 { vertex = vs; fragment = fs; } }
 )";
 
+// Parses, but its fragment program has two errors on line 4.
+const char kBrokenGlslEffect[] = R"(float4 g_color = {1.0, 1.0, 1.0, 1.0};
+glsl vertex vs { in vec3 a_position; void main() { gl_Position = fx_transform(vec4(a_position, 1.0)); } }
+
+glsl fragment fs { out vec4 o_color; void main() { o_color = g_colour; o_color += nothing; } }
+technique RenderScene { pass p0 { vertex = vs; fragment = fs; } }
+)";
+
 class MeshAssetTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -70,6 +78,9 @@ protected:
             {"malformed.x", meshFixtureBytes("malformed_truncated.x")},
             {"picture.x", png},
             {"good.fx", std::vector<uint8_t>(kGoodEffect, kGoodEffect + sizeof kGoodEffect - 1)},
+            {"broken_glsl.fx",
+             std::vector<uint8_t>(kBrokenGlslEffect,
+                                  kBrokenGlslEffect + sizeof kBrokenGlslEffect - 1)},
             {"bad.fx", std::vector<uint8_t>({'n', 'o', 't', ' ', 'a', 'n', ' ', 'e', 'f', 'f', 'e',
                                              'c', 't', ' ', '{'})},
         };
@@ -206,6 +217,25 @@ TEST_F(MeshAssetDeathTest, FatalEnds) {
     // Neither the name as written nor its file name is there: the name as written is missing.
     EXPECT_EXIT(MeshAsset().load("exported_missing.x"), testing::ExitedWithCode(255),
                 "Resource \"C:.*art.*absent.png\" not found");
+}
+
+// Under the box's unchanged text, standard error says what to look at: the effect and its
+// first compiler line (the compiler's whole report comes before the box), the mesh that names
+// a missing texture.
+TEST_F(MeshAssetDeathTest, FailuresNameTheirEntryUnderTheBoxText) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(effectFromPack("bad.fx", EffectFailure::Fatal), testing::ExitedWithCode(255),
+                "OOPS: oops!\neffect \"bad\\.fx\" does not compile: bad\\.fx:1: [^\n]+\n$");
+    // Two errors, one line: the first, with the line of the effect file it is on.
+    EXPECT_EXIT(
+        effectFromPack("broken_glsl.fx", EffectFailure::Fatal), testing::ExitedWithCode(255),
+        "broken_glsl\\.fx:4: [^\n]*g_colour[^\n]*\n(.*\n)?OOPS: oops!\neffect "
+        "\"broken_glsl\\.fx\" does not compile: broken_glsl\\.fx:4: [^\n]*g_colour[^\n]*\n$");
+    EXPECT_EXIT(
+        MeshAsset().load("exported_missing.x"), testing::ExitedWithCode(255),
+        "ERROR: Resource \"C:[^\"]*art[^\"]*absent\\.png\" not found\nmesh "
+        "\"exported_missing\\.x\" "
+        "names it as the texture of material 0 \\(written \"C:[^\"]*art[^\"]*absent\\.png\"\\)\n$");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "../sound/ogg_fixture.h"
 #include "app/main_loop.h"
 #include "core/demo_settings.h"
+#include "pack/pack_writer.h"
+#include "resources/resource_pack.h"
 
 namespace {
 
@@ -278,6 +281,34 @@ TEST_F(MusicPlayerTest, DataThatIsNotOggPrintsTheErrorAndExits) {
         testing::ExitedWithCode(255),
         "FMOD error! \\(3\\) The data is not an Ogg Vorbis stream this sound system can "
         "decode\\.\n");
+}
+
+// The show's track from a pack: a track that does not decode keeps its line on standard
+// output and names the pack's entry on standard error; bytes from elsewhere name no entry.
+TEST_F(MusicPlayerTest, ATrackThatDoesNotDecodeNamesItsEntry) {
+    const std::filesystem::path dir =
+        std::filesystem::path(testing::TempDir()) / ("broken_track_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string notOgg = "OggS but nothing an Ogg Vorbis decoder could read after it";
+    std::string error;
+    ASSERT_TRUE(writePack(
+        (dir / "lumenvale.salad").string(),
+        {{"koberantechhouse4demo.ogg", std::vector<uint8_t>(notOgg.begin(), notOgg.end())}},
+        &error))
+        << error;
+    ResourcePack::overridePath = (dir / "lumenvale.salad").string();
+    MusicPlayer player;
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            player.load();
+        },
+        testing::ExitedWithCode(255),
+        "FMOD error! \\(3\\) The data is not an Ogg Vorbis stream this sound system can "
+        "decode\\.\nsound: the track, the pack's entry \"koberantechhouse4demo\\.ogg\", does not "
+        "decode\n$");
+    ResourcePack::overridePath.clear();
+    std::filesystem::remove_all(dir);
 }
 
 Result oldVersion(SystemHandle, uint32_t* version) {

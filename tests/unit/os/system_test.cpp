@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -44,6 +45,66 @@ TEST(MessageBox, WithoutADisplayWritesCaptionAndTextToStandardErrorAndReturns) {
     EXPECT_EQ(result, 1);
     EXPECT_NE(err.find("OOPS: directx init failed!\n"), std::string::npos) << err;
     EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+// The details go to standard error under the text, unwrapped, and never into the box.
+TEST(MessageBox, DetailsFollowTheTextOnStandardError) {
+    const char* x11 = std::getenv("DISPLAY");
+    const std::string savedDisplay = x11 != nullptr ? x11 : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    testing::internal::CaptureStderr();
+    lv::os::messageBox("oops!", "OOPS", lv::os::MessageBoxOk, "effect \"a.fx\": a.fx:3: no");
+    lv::os::messageBox("oops!", "OOPS", lv::os::MessageBoxOk, "one\ntwo\n");
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!savedDisplay.empty()) {
+        setenv("DISPLAY", savedDisplay.c_str(), 1);
+    }
+    EXPECT_EQ(err, "OOPS: oops!\neffect \"a.fx\": a.fx:3: no\nOOPS: oops!\none\ntwo\n");
+}
+
+// The box's lines are broken to fit the screen: at a space where there is one, after a path's
+// separator where there is not, and hard at the limit as a last resort.
+TEST(MessageBox, LongLinesWrapWithinTheColumns) {
+    struct Case {
+        const char* text;
+        size_t columns;
+        const char* wrapped;
+    };
+    const Case cases[] = {
+        {"short enough", 20, "short enough"},
+        {"exactly ten", 11, "exactly ten"},
+        {"one two three four", 9, "one two\nthree\nfour"},
+        {"one two three four", 7, "one two\nthree\nfour"},
+        // The break lands on the space at the limit itself.
+        {"abcde fghij", 5, "abcde\nfghij"},
+        // Existing line breaks stay, each line wrapped on its own.
+        {"aaa bbb\nccc ddd eee", 7, "aaa bbb\nccc ddd\neee"},
+        {"line\n\nafter a gap", 8, "line\n\nafter a\ngap"},
+        // A path with no space: after its last separator that fits.
+        {"Resource file \"/home/someone/a/very/long/folder/lumenvale.salad\" not found", 24,
+         "Resource file\n\"/home/someone/a/very/\nlong/folder/\nlumenvale.salad\" not\nfound"},
+        {"C:\\art\\maps\\wall.png", 10, "C:\\art\\\nmaps\\\nwall.png"},
+        {"a,b,c,d,e,f", 4, "a,b,\nc,d,\ne,f"},
+        // Nothing to break at: cut at the limit.
+        {"abcdefghijklmnop", 5, "abcde\nfghij\nklmno\np"},
+        // A leading space is no place to break.
+        {" abcdefgh", 4, " abc\ndefg\nh"},
+        {"", 10, ""},
+        {"no limit at all, however long the line", 0, "no limit at all, however long the line"},
+    };
+    for (const Case& c : cases) {
+        const std::string wrapped = lv::os::wrapMessageText(c.text, c.columns);
+        EXPECT_EQ(wrapped, c.wrapped) << "\"" << c.text << "\" in " << c.columns;
+        if (c.columns == 0)
+            continue;
+        size_t from = 0;
+        while (from <= wrapped.size()) {
+            const size_t end = std::min(wrapped.find('\n', from), wrapped.size());
+            EXPECT_LE(end - from, c.columns) << "a line of \"" << wrapped << "\"";
+            from = end + 1;
+        }
+    }
 }
 
 TEST(CurrentDirectory, IsTheWorkingDirectoryWithoutATrailingSeparator) {
