@@ -41,10 +41,10 @@
 #include "render/post_processor.h"
 #include "render/view_cull.h"
 #include "resources/mesh_asset.h"
+#include "scenes/effect_wall.h"
 #include "show/show.h"
 #include "show/startup.h"
 #include "stage/effect.h"
-#include "scenes/effect_wall.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <ctime>
 
-#include "core/demo_settings.h"
 #include "app/main_window.h"
 #include "app/overlay_text.h"
 #include "audio/music_player.h"
+#include "core/demo_settings.h"
+#include "core/graphics_device.h"
 #include "platform/image/image.h"
 #include "platform/os/system.h"
-#include "core/graphics_device.h"
 #include "show/scene_table.h"
 #include "show/show.h"
 #include "stage/effect.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/version.h"
 #include "content.h"
+#include "core/version.h"
 #include "pack/pack_writer.h"
 
 namespace {

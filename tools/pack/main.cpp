@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "core/version.h"
 #include "audio/pattern_data_format.h"
+#include "core/version.h"
 #include "pack/pack_writer.h"
 #include "platform/fx/effect_parser.h"
 #include "platform/image/image.h"

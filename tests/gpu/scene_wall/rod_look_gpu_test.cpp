@@ -14,11 +14,11 @@
 #include "golden_image.h"
 #include "kit/mesh_builder.h"
 #include "kit/shapes.h"
+#include "motion/projection.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
 #include "platform/math/math3d.h"
 #include "platform/mesh/mesh.h"
-#include "motion/projection.h"
 #include "show_gpu.h"
 #include "wall/wall_shapes.h"
 
