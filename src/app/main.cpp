@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     // Before anything allocates much or starts a thread: the renderer's per-draw buffers are
     // then reused from frame to frame instead of being returned and faulted in again.
     lv::os::keepHeapForRendering();
+    // Before the first window: its GL library reads how many threads it may start.
+    lv::gpu::fitDriverThreadsToLimit();
     CommandLine line;
     std::string error;
     if (!parseCommandLine(argc, argv, &line, &error))

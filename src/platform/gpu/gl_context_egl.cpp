@@ -1,6 +1,8 @@
 // Headless GL contexts: EGL on Mesa's surfaceless platform, no display and no window needed.
 #include "platform/gpu/gl_context.h"
 
+#include "platform/gpu/device.h"
+
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
@@ -54,6 +56,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Context> createSurfacelessContext(std::string* error) {
+    lv::gpu::fitDriverThreadsToLimit();
     if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_EXT_platform_base") ||
         !epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless")) {
         setError(error, "EGL offers no surfaceless platform (EGL_MESA_platform_surfaceless)");

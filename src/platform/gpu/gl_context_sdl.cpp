@@ -1,6 +1,8 @@
 // GL contexts on SDL windows.
 #include "platform/gpu/gl_context.h"
 
+#include "platform/gpu/device.h"
+
 #include <SDL.h>
 
 namespace lv::gpu::gl {
@@ -34,6 +36,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Context> createWindowContext(void* sdlWindow, bool vsync, std::string* error) {
+    lv::gpu::fitDriverThreadsToLimit();
     auto* window = static_cast<SDL_Window*>(sdlWindow);
     if (!window) {
         if (error) {

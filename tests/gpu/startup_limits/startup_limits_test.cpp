@@ -3,10 +3,9 @@
 //
 // Threads: RLIMIT_NPROC counts the processes and threads of the real user, and root is never
 // held to it, so as root the child runs as "nobody" (who owns nothing else here): with a limit
-// of 1 it has no thread to start at all. The GL driver is told to rasterise on the calling
-// thread (LP_NUM_THREADS=0): with none of its threads it would wait for them for ever, which is
-// the driver's matter, not start-up's. Start-up itself must go on without threads and render the
-// same picture.
+// of 1 it has no thread to start at all. Nothing tells the GL driver how many threads it may
+// have: the show finds out itself (without that the driver waits for ever for threads that never
+// started). Start-up must go on without threads and render the same picture.
 //
 // Address space: RLIMIT_AS cannot be combined with AddressSanitizer (its shadow alone is far
 // larger), so that test runs in builds without it (the debug preset) and is skipped there.
@@ -71,7 +70,7 @@ Outcome capture(const fs::path& dir, const std::vector<std::string>& args, const
     const fs::path errFile = dir / "stderr.txt";
     const pid_t pid = fork();
     if (pid == 0) {
-        setenv("LP_NUM_THREADS", "0", 1);
+        unsetenv("LP_NUM_THREADS");
         setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // its exit-time scan needs a thread
         unsetenv("DISPLAY");
         if (chdir(dir.c_str()) != 0 || !freopen(errFile.c_str(), "w", stderr) ||
