@@ -10,6 +10,7 @@
 #include "platform/os/system.h"
 #include "render/screen_quad.h"
 #include "resources/assets.h"
+#include "resources/pack_entries.h"
 
 using lv::fx::Vec4f;
 using lv::math::Matrix;
@@ -43,17 +44,16 @@ constexpr HorizonLayer kHorizonLayers[3] = {
 
 EffectBigCity::EffectBigCity(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "City");
-    city.reset((new MeshAsset)->load("city2.x"));
-    horizon.reset((new MeshAsset)->load("horizon.x"));
-    lightRay.reset((new MeshAsset)->load("lightray.x"));
-    cube.reset((new MeshAsset)->load("cube.x"));
+    city.reset((new MeshAsset)->load(CityEntries::city));
+    horizon.reset((new MeshAsset)->load(CityEntries::horizon));
+    lightRay.reset((new MeshAsset)->load(CityEntries::lightRay));
+    cube.reset((new MeshAsset)->load(CityEntries::cube));
     eyePath = std::make_unique<CameraPath>(cityEyePath());
     targetPath = std::make_unique<CameraPath>(cityTargetPath());
-    effect = effectFromPack("city.fx", EffectFailure::Fatal);
-    background = textureFromPack("citybg.png");
-    horizonTextures[0] = textureFromPack("horizon.png");
-    horizonTextures[1] = textureFromPack("horizon2.png");
-    horizonTextures[2] = textureFromPack("horizon3.png");
+    effect = effectFromPack(CityEntries::effect, EffectFailure::Fatal);
+    background = textureFromPack(CityEntries::background);
+    for (size_t layer = 0; layer < horizonTextures.size(); ++layer)
+        horizonTextures[layer] = textureFromPack(CityEntries::horizonPictures[layer]);
     cubes = makeCityCubes();
     // The cubes have not fallen at all since the scene was made.
     lastRenderClock = lv::os::timeGetTime();

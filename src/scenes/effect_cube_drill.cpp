@@ -8,6 +8,7 @@
 #include "platform/gpu/device.h"
 #include "render/mesh_passes.h"
 #include "resources/assets.h"
+#include "resources/pack_entries.h"
 
 using lv::math::Matrix;
 using lv::math::Vec3;
@@ -23,9 +24,9 @@ constexpr lv::fx::Vec4f kGolden{1.0f, 200.0f / 255.0f, 5.0f / 255.0f, 1.0f};
 
 EffectCubeDrill::EffectCubeDrill(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "CubeDrill");
-    torusKnot.reset((new MeshAsset)->load("torusknot.x"));
-    chamferedCube.reset((new MeshAsset)->load("chamfcube.x"));
-    effect = effectFromPack("torusknot.fx", EffectFailure::Fatal);
+    torusKnot.reset((new MeshAsset)->load(CubeDrillEntries::torusKnot));
+    chamferedCube.reset((new MeshAsset)->load(CubeDrillEntries::chamferedCube));
+    effect = effectFromPack(CubeDrillEntries::effect, EffectFailure::Fatal);
 }
 
 EffectCubeDrill::~EffectCubeDrill() {

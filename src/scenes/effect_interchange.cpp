@@ -7,6 +7,7 @@
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
 #include "resources/assets.h"
+#include "resources/pack_entries.h"
 
 using lv::math::Matrix;
 using lv::math::Vec3;
@@ -22,9 +23,9 @@ constexpr lv::fx::Vec4f kInlayColor{1.0f, 0.0f, 1.0f, 1.0f};
 
 EffectInterchange::EffectInterchange(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "City");
-    interchange.reset((new MeshAsset)->load("interchange.x"));
-    skullLogo.reset((new MeshAsset)->load("skullogo.x"));
-    effect = effectFromPack("interchange.fx", EffectFailure::Fatal);
+    interchange.reset((new MeshAsset)->load(InterchangeEntries::interchange));
+    skullLogo.reset((new MeshAsset)->load(InterchangeEntries::skullLogo));
+    effect = effectFromPack(InterchangeEntries::effect, EffectFailure::Fatal);
 }
 
 EffectInterchange::~EffectInterchange() {

@@ -7,6 +7,7 @@
 #include "render/mesh_passes.h"
 #include "render/screen_quad.h"
 #include "resources/assets.h"
+#include "resources/pack_entries.h"
 
 using lv::math::Matrix;
 using lv::math::Vec3;
@@ -19,9 +20,9 @@ constexpr lv::fx::Vec4f kColor{1.0f, 1.0f, 100.0f / 255.0f, 1.0f};
 
 EffectSpiralStair::EffectSpiralStair(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "SpiralStair");
-    stair.reset((new MeshAsset)->load("stairs2.x"));
-    effect = effectFromPack("stairs.fx", EffectFailure::Fatal);
-    background = textureFromPack("bg1.png");
+    stair.reset((new MeshAsset)->load(SpiralStairEntries::stair));
+    effect = effectFromPack(SpiralStairEntries::effect, EffectFailure::Fatal);
+    background = textureFromPack(SpiralStairEntries::background);
 }
 
 EffectSpiralStair::~EffectSpiralStair() {

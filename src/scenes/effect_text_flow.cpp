@@ -9,6 +9,7 @@
 #include "render/mesh_passes.h"
 #include "render/screen_quad.h"
 #include "resources/assets.h"
+#include "resources/pack_entries.h"
 
 using lv::math::Matrix;
 using lv::math::Vec3;
@@ -28,10 +29,10 @@ EffectTextFlow::EffectTextFlow(uint32_t startMs, uint32_t endMs) {
         words[i].xOffset = entry.xOffset;
         words[i].zOffset = entry.zOffset;
     }
-    effect = effectFromPack("Scene.fx", EffectFailure::Fatal);
+    effect = effectFromPack(TextFlowEntries::effect, EffectFailure::Fatal);
     eyePath = std::make_unique<CameraPath>(textFlowEyePath());
     targetPath = std::make_unique<CameraPath>(textFlowTargetPath());
-    background = textureFromPack("bg2.png");
+    background = textureFromPack(TextFlowEntries::background);
 }
 
 EffectTextFlow::~EffectTextFlow() {

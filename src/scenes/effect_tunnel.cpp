@@ -9,6 +9,7 @@
 #include "platform/gpu/device.h"
 #include "render/mesh_passes.h"
 #include "resources/assets.h"
+#include "resources/pack_entries.h"
 
 using lv::math::Matrix;
 using lv::math::Vec3;
@@ -23,9 +24,9 @@ constexpr lv::fx::Vec4f kColor{1.0f, 200.0f / 255.0f, 120.0f / 255.0f, 1.0f};
 
 EffectTunnel::EffectTunnel(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "BarfTunnel");
-    tunnel.reset((new MeshAsset)->load("tunnel.x"));
-    shipment.reset((new MeshAsset)->load("shipment.x"));
-    effect = effectFromPack("tunnel.fx", EffectFailure::Fatal);
+    tunnel.reset((new MeshAsset)->load(TunnelEntries::tunnel));
+    shipment.reset((new MeshAsset)->load(TunnelEntries::shipment));
+    effect = effectFromPack(TunnelEntries::effect, EffectFailure::Fatal);
 }
 
 EffectTunnel::~EffectTunnel() {

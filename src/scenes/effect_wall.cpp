@@ -21,7 +21,7 @@ using lv::math::Vec3;
 
 namespace {
 
-constexpr const char* kPictureName = kWallPictureEntry;
+constexpr const char* kPictureName = WallEntries::picture;
 constexpr uint32_t kClearColor = 0xFF000000u;
 constexpr lv::fx::Vec4f kLightDiffuse{5.5f, 0.73f, 0.225f, 1.0f};
 constexpr lv::fx::Vec4f kColorBeforeBegin{1.0f, 1.0f, 1.0f, 1.0f};
@@ -52,9 +52,9 @@ LightMap buildLightMap(const void* data, size_t size, const char* pictureName,
 
 EffectWall::EffectWall(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "LightWall");
-    rod.reset((new MeshAsset)->load("rod.x"));
+    rod.reset((new MeshAsset)->load(WallEntries::rod));
     rod->mesh->bounds(&rodMin, &rodMax);
-    effect = effectFromPack("wall.fx", EffectFailure::Fatal);
+    effect = effectFromPack(WallEntries::effect, EffectFailure::Fatal);
     PackEntry& picture = ResourcePack::instance()->find(kPictureName);
     lights = std::make_unique<LightMap>(
         buildLightMap(picture.data, picture.size, kPictureName, baseDirectory + kPictureName));
