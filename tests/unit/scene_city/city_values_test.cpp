@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scenes/effect_big_city.h"
+#include "audio/beat_decay.h"
+#include "motion/city_motion.h"
 
 namespace {
 

@@ -8,7 +8,8 @@
 
 #include "audio/pattern_data_format.h"
 #include "audio/pattern_sync.h"
-#include "scenes/effect_interchange.h"
+#include "audio/beat_decay.h"
+#include "motion/interchange_motion.h"
 
 namespace {
 
