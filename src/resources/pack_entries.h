@@ -23,9 +23,15 @@ struct CityEntries {
     static constexpr const char* background = "citybg.png";
     static constexpr std::array<const char*, 3> horizonPictures = {"horizon.png", "horizon2.png",
                                                                    "horizon3.png"};
-    static constexpr std::array<const char*, 9> all = {
-        effect, city, horizon, lightRay, cube, background,
-        horizonPictures[0], horizonPictures[1], horizonPictures[2]};
+    static constexpr std::array<const char*, 9> all = {effect,
+                                                       city,
+                                                       horizon,
+                                                       lightRay,
+                                                       cube,
+                                                       background,
+                                                       horizonPictures[0],
+                                                       horizonPictures[1],
+                                                       horizonPictures[2]};
 };
 
 struct CubeDrillEntries {

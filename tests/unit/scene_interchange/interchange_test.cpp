@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/beat_decay.h"
 #include "audio/pattern_data_format.h"
 #include "audio/pattern_sync.h"
-#include "audio/beat_decay.h"
 #include "motion/interchange_motion.h"
 
 namespace {
