@@ -5,12 +5,12 @@
 
 #include "audio/beat_decay.h"
 #include "audio/pattern_sync.h"
-#include "motion/projection.h"
 #include "platform/crt/crt_random.h"
 #include "platform/fx/effect.h"
 #include "platform/os/system.h"
 #include "render/screen_quad.h"
 #include "resources/assets.h"
+#include "resources/pack_entries.h"
 
 using lv::fx::Vec4f;
 using lv::math::Matrix;
@@ -40,35 +40,20 @@ constexpr HorizonLayer kHorizonLayers[3] = {
     {{1.0f, 0.6f, 1.0f}, 10000.0},
 };
 
-// The latest frames on which code 0 and code 6 occurred.
-SweepHits beats;
-
 }  // namespace
-
-int32_t cityLastPositionBeat() {
-    return beats.kick;
-}
-int32_t cityLastWidthBeat() {
-    return beats.clap;
-}
-void resetCityBeats() {
-    beats = SweepHits{};
-}
 
 EffectBigCity::EffectBigCity(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "City");
-    city.reset((new MeshAsset)->load("city2.x"));
-    horizon.reset((new MeshAsset)->load("horizon.x"));
-    lightRay.reset((new MeshAsset)->load("lightray.x"));
-    cube.reset((new MeshAsset)->load("cube.x"));
-    camera = std::make_unique<CameraRecord>();
+    city.reset((new MeshAsset)->load(CityEntries::city));
+    horizon.reset((new MeshAsset)->load(CityEntries::horizon));
+    lightRay.reset((new MeshAsset)->load(CityEntries::lightRay));
+    cube.reset((new MeshAsset)->load(CityEntries::cube));
     eyePath = std::make_unique<CameraPath>(cityEyePath());
     targetPath = std::make_unique<CameraPath>(cityTargetPath());
-    effect = effectFromPack("city.fx", EffectFailure::Fatal);
-    background = textureFromPack("citybg.png");
-    horizonTextures[0] = textureFromPack("horizon.png");
-    horizonTextures[1] = textureFromPack("horizon2.png");
-    horizonTextures[2] = textureFromPack("horizon3.png");
+    effect = effectFromPack(CityEntries::effect, EffectFailure::Fatal);
+    background = textureFromPack(CityEntries::background);
+    for (size_t layer = 0; layer < horizonTextures.size(); ++layer)
+        horizonTextures[layer] = textureFromPack(CityEntries::horizonPictures[layer]);
     cubes = makeCityCubes();
     // The cubes have not fallen at all since the scene was made.
     lastRenderClock = lv::os::timeGetTime();
@@ -76,7 +61,6 @@ EffectBigCity::EffectBigCity(uint32_t startMs, uint32_t endMs) {
 
 EffectBigCity::~EffectBigCity() {
     city.reset();
-    camera.reset();
     horizon.reset();
     lightRay.reset();
     cube.reset();
@@ -87,16 +71,11 @@ void EffectBigCity::updateCamera(uint32_t now, int32_t order, int32_t row) {
     targetPath->evaluate(now);
     const CityView v = cityCamera(now, order, row, eyePath->position, targetPath->position);
     world = v.world;
-    camera->eye = v.eye;
-    camera->target = v.target;
-    view = v.view;
-    projection = v.projection;
+    camera.update(v);
 }
 
 void EffectBigCity::setWorldView() {
-    Matrix worldView;
-    lv::math::matrixMultiply(&worldView, world, view);
-    effect->setMatrix("g_mWorldView", worldView.data());
+    camera.setWorldView(*effect, world);
 }
 
 void EffectBigCity::drawCity() {
@@ -116,7 +95,7 @@ void EffectBigCity::drawHorizon(uint32_t now) {
     using namespace lv::math;
     effect->setTechnique("RenderSceneAlpha");
     effect->setVector("g_LightDiffuse1", kOtherLight);
-    effect->setMatrix("g_mProj", projection.data());
+    camera.setProjection(*effect);
     const uint32_t passes = effect->begin(0);
     for (uint32_t pass = 0; pass < passes; ++pass) {
         for (int layer = 0; layer < 3; ++layer) {
@@ -140,7 +119,7 @@ void EffectBigCity::drawRays() {
     effect->setTechnique("RenderFullColor");
     effect->setVector("g_LightDiffuse1", kOtherLight);
     effect->setVector("g_color", kRayColour);
-    effect->setMatrix("g_mProj", projection.data());
+    camera.setProjection(*effect);
     const uint32_t passes = effect->begin(0);
     for (uint32_t pass = 0; pass < passes; ++pass) {
         lv::math::matrixScaling(&world, 1.2f, 3.0f, 1.2f);
@@ -157,7 +136,7 @@ void EffectBigCity::drawCubes(uint32_t now) {
     effect->setVector("g_LightDiffuse1", kOtherLight);
     for (Vec3& c : cubes) {
         effect->setVector("g_color", kCubeColour);
-        effect->setMatrix("g_mProj", projection.data());
+        camera.setProjection(*effect);
         const uint32_t passes = effect->begin(0);
         int32_t spinTime = static_cast<int32_t>(now);
         for (uint32_t pass = 0; pass < passes; ++pass) {
@@ -189,7 +168,7 @@ void EffectBigCity::render() {
     effect->setVector("g_LightDiffuse1", kCityLight);
     updateCamera(now, order, row);
     setWorldView();
-    effect->setMatrix("g_mProj", projection.data());
+    camera.setProjection(*effect);
     effect->setFloat("g_radialSweep", sweep.radialSweep);
     effect->setFloat("g_radialSweepPosition", sweep.radialSweepPosition);
     effect->setFloat("g_cityMultiplier", cityMultiplier(order, row));

@@ -13,9 +13,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "motion/camera_record.h"
+#include "audio/beat_decay.h"
 #include "motion/city_motion.h"
 #include "platform/math/math3d.h"
+#include "render/scene_camera.h"
 #include "resources/mesh_asset.h"
 #include "stage/effect.h"
 
@@ -26,11 +27,6 @@ namespace lv::gpu {
 class Texture;
 }
 
-// The module's memory of the last frames on which codes 0 and 6 occurred (ms of show time).
-int32_t cityLastPositionBeat();
-int32_t cityLastWidthBeat();
-void resetCityBeats();  // both back to -1000 (tests)
-
 class EffectBigCity : public Effect {
 public:
     EffectBigCity(uint32_t startMs, uint32_t endMs);
@@ -40,6 +36,9 @@ public:
     // Where each cube is (scene units) and the wall clock at the end of the latest render (ms).
     CityCubes cubes;
     uint32_t lastRenderClock = 0;
+    // The latest frames of this scene on which code 0 (the ring's position) and code 6 (its
+    // width) occurred; both windows of the scene share them.
+    SweepHits beats;
 
 private:
     void updateCamera(uint32_t now, int32_t order, int32_t row);
@@ -53,12 +52,10 @@ private:
     std::unique_ptr<MeshAsset> horizon;
     std::unique_ptr<MeshAsset> lightRay;
     std::unique_ptr<MeshAsset> cube;
-    std::unique_ptr<CameraRecord> camera;
+    SceneCamera camera;
     std::unique_ptr<CameraPath> eyePath;
     std::unique_ptr<CameraPath> targetPath;
     lv::fx::Effect* effect = nullptr;
-    lv::math::Matrix projection;
-    lv::math::Matrix view;
     lv::math::Matrix world;
     lv::gpu::Texture* background = nullptr;
     std::array<lv::gpu::Texture*, 3> horizonTextures{};

@@ -4,11 +4,11 @@
 
 #include "audio/pattern_sync.h"
 #include "core/graphics_device.h"
-#include "motion/projection.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
 #include "render/mesh_passes.h"
 #include "resources/assets.h"
+#include "resources/pack_entries.h"
 
 using lv::math::Matrix;
 using lv::math::Vec3;
@@ -24,25 +24,20 @@ constexpr lv::fx::Vec4f kGolden{1.0f, 200.0f / 255.0f, 5.0f / 255.0f, 1.0f};
 
 EffectCubeDrill::EffectCubeDrill(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "CubeDrill");
-    torusKnot.reset((new MeshAsset)->load("torusknot.x"));
-    chamferedCube.reset((new MeshAsset)->load("chamfcube.x"));
-    camera = std::make_unique<CameraRecord>();
-    effect = effectFromPack("torusknot.fx", EffectFailure::Fatal);
+    torusKnot.reset((new MeshAsset)->load(CubeDrillEntries::torusKnot));
+    chamferedCube.reset((new MeshAsset)->load(CubeDrillEntries::chamferedCube));
+    effect = effectFromPack(CubeDrillEntries::effect, EffectFailure::Fatal);
 }
 
 EffectCubeDrill::~EffectCubeDrill() {
     torusKnot.reset();
     chamferedCube.reset();
-    camera.reset();
 }
 
 void EffectCubeDrill::updateCamera(uint32_t now, int32_t order) {
     const CubeDrillFrame f = cubeDrillCamera(now, order);
     world = f.world;
-    camera->eye = f.eye;
-    camera->target = f.target;
-    view = f.view;
-    projection = f.projection;
+    camera.update(f);
 }
 
 void EffectCubeDrill::render() {
@@ -54,10 +49,7 @@ void EffectCubeDrill::render() {
     effect->setTechnique("RenderScene");
     updateCamera(sync->time, sync->order);
 
-    Matrix worldView;
-    lv::math::matrixMultiply(&worldView, world, view);
-    effect->setMatrix("g_mWorldView", worldView.data());
-    effect->setMatrix("g_mProj", projection.data());
+    camera.apply(*effect, world);
     effect->setVector("g_color", kGolden);
 
     drawMeshPasses(*effect, *torusKnot);

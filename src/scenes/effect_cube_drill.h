@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "motion/camera_record.h"
 #include "motion/cube_drill_motion.h"
 #include "platform/math/math3d.h"
+#include "render/scene_camera.h"
 #include "resources/mesh_asset.h"
 #include "stage/effect.h"
 
@@ -28,9 +28,7 @@ private:
     std::unique_ptr<MeshAsset> torusKnot;
     // Loaded so that the pack must hold it, and kept; nothing draws it.
     std::unique_ptr<MeshAsset> chamferedCube;
-    std::unique_ptr<CameraRecord> camera;
+    SceneCamera camera;
     lv::fx::Effect* effect = nullptr;
-    lv::math::Matrix projection;
-    lv::math::Matrix view;
     lv::math::Matrix world;
 };

@@ -4,10 +4,10 @@
 
 #include "audio/pattern_sync.h"
 #include "core/graphics_device.h"
-#include "motion/projection.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
 #include "resources/assets.h"
+#include "resources/pack_entries.h"
 
 using lv::math::Matrix;
 using lv::math::Vec3;
@@ -19,39 +19,17 @@ constexpr lv::fx::Vec4f kInterchangeColor{1.0f, 230.0f / 255.0f, 1.0f, 1.0f};
 constexpr lv::fx::Vec4f kBoneColor{1.0f, 200.0f / 255.0f, 1.0f, 1.0f};
 constexpr lv::fx::Vec4f kInlayColor{1.0f, 0.0f, 1.0f, 1.0f};
 
-// The latest frames of this scene on which codes 0 and 6 occurred. They live for the whole run
-// and only this scene's frames move them.
-SweepHits hits;
-
 }  // namespace
-
-int32_t interchangeLastSweepHit() {
-    return hits.kick;
-}
-
-int32_t interchangeLastPulseHit() {
-    return hits.clap;
-}
-
-void resetInterchangeHits() {
-    hits = SweepHits{};
-}
-
-InterchangeSweep updateInterchangeSweep(const PatternSync& sync) {
-    return hits.update(sync);
-}
 
 EffectInterchange::EffectInterchange(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "City");
-    interchange.reset((new MeshAsset)->load("interchange.x"));
-    skullLogo.reset((new MeshAsset)->load("skullogo.x"));
-    camera = std::make_unique<CameraRecord>();
-    effect = effectFromPack("interchange.fx", EffectFailure::Fatal);
+    interchange.reset((new MeshAsset)->load(InterchangeEntries::interchange));
+    skullLogo.reset((new MeshAsset)->load(InterchangeEntries::skullLogo));
+    effect = effectFromPack(InterchangeEntries::effect, EffectFailure::Fatal);
 }
 
 EffectInterchange::~EffectInterchange() {
     interchange.reset();
-    camera.reset();
     skullLogo.reset();
 }
 
@@ -59,10 +37,7 @@ void EffectInterchange::updateCamera(uint32_t now, int32_t order) {
     const InterchangeFrame f = interchangeCamera(now, order);
     world = f.world;
     logoWorld = f.logoWorld;
-    camera->eye = f.eye;
-    camera->target = f.target;
-    view = f.view;
-    projection = f.projection;
+    camera.update(f);
 }
 
 void EffectInterchange::render() {
@@ -71,16 +46,13 @@ void EffectInterchange::render() {
     const int32_t order = sync->currentOrder();
     GraphicsDevice::instance()->device()->clear(lv::gpu::ClearTarget | lv::gpu::ClearDepth,
                                                 interchangeMode(order).clearColor, 1.0f, 0);
-    lastSweep = updateInterchangeSweep(*sync);
+    lastSweep = hits.update(*sync);
 
     // The interchange: subset 0 holds the whole structure.
     effect->setTechnique("RenderScene");
     effect->setVector("g_LightDiffuse1", kLightDiffuse);
     updateCamera(now, order);
-    Matrix worldView;
-    lv::math::matrixMultiply(&worldView, world, view);
-    effect->setMatrix("g_mWorldView", worldView.data());
-    effect->setMatrix("g_mProj", projection.data());
+    camera.apply(*effect, world);
     effect->setFloat("g_radialSweep", lastSweep.width);
     effect->setFloat("g_radialSweepPosition", lastSweep.position);
     uint32_t passes = effect->begin(0);
@@ -95,9 +67,7 @@ void EffectInterchange::render() {
     // The logo: bone, then the inlay with its own colour in a second begin of the same pass.
     effect->setTechnique("RenderSceneLogo");
     effect->setVector("g_LightDiffuse1", kLightDiffuse);
-    lv::math::matrixMultiply(&worldView, logoWorld, view);
-    effect->setMatrix("g_mWorldView", worldView.data());
-    effect->setMatrix("g_mProj", projection.data());
+    camera.apply(*effect, logoWorld);
     effect->setFloat("g_radialSweep", lastSweep.width);
     effect->setFloat("g_radialSweepPosition", lastSweep.position);
     passes = effect->begin(0);

@@ -8,25 +8,15 @@
 #include <memory>
 
 #include "audio/beat_decay.h"
-#include "motion/camera_record.h"
 #include "motion/interchange_motion.h"
 #include "platform/math/math3d.h"
+#include "render/scene_camera.h"
 #include "resources/mesh_asset.h"
 #include "stage/effect.h"
 
 namespace lv::fx {
 class Effect;
 }
-class PatternSync;
-
-// A frame's trigger step: records the show time of `sync` as the last hit of each code that
-// occurs on its current row, then gives the sweep values of that time.
-InterchangeSweep updateInterchangeSweep(const PatternSync& sync);
-
-// The module's memory of the last frames on which codes 0 and 6 occurred (ms, -1000 = never).
-int32_t interchangeLastSweepHit();
-int32_t interchangeLastPulseHit();
-void resetInterchangeHits();  // back to -1000 (tests)
 
 class EffectInterchange : public Effect {
 public:
@@ -36,16 +26,18 @@ public:
 
     // The sweep values the latest render() handed to the effect (tests read them).
     InterchangeSweep lastSweep{0.0f, 0.1f};
+    // The latest frames of this scene on which codes 0 and 6 occurred (ms, -1000 = never): each
+    // frame's trigger step notes its time for the codes on its row, and the sweep falls away
+    // from there. They live as long as the scene.
+    SweepHits hits;
 
 private:
     void updateCamera(uint32_t now, int32_t order);
 
     std::unique_ptr<MeshAsset> interchange;
     std::unique_ptr<MeshAsset> skullLogo;
-    std::unique_ptr<CameraRecord> camera;
+    SceneCamera camera;
     lv::fx::Effect* effect = nullptr;
-    lv::math::Matrix projection;
-    lv::math::Matrix view;
     lv::math::Matrix world;
     lv::math::Matrix logoWorld;
 };

@@ -3,11 +3,11 @@
 #include <cmath>
 
 #include "audio/pattern_sync.h"
-#include "motion/projection.h"
 #include "platform/fx/effect.h"
 #include "render/mesh_passes.h"
 #include "render/screen_quad.h"
 #include "resources/assets.h"
+#include "resources/pack_entries.h"
 
 using lv::math::Matrix;
 using lv::math::Vec3;
@@ -20,24 +20,19 @@ constexpr lv::fx::Vec4f kColor{1.0f, 1.0f, 100.0f / 255.0f, 1.0f};
 
 EffectSpiralStair::EffectSpiralStair(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "SpiralStair");
-    stair.reset((new MeshAsset)->load("stairs2.x"));
-    camera = std::make_unique<CameraRecord>();
-    effect = effectFromPack("stairs.fx", EffectFailure::Fatal);
-    background = textureFromPack("bg1.png");
+    stair.reset((new MeshAsset)->load(SpiralStairEntries::stair));
+    effect = effectFromPack(SpiralStairEntries::effect, EffectFailure::Fatal);
+    background = textureFromPack(SpiralStairEntries::background);
 }
 
 EffectSpiralStair::~EffectSpiralStair() {
     stair.reset();
-    camera.reset();
 }
 
 void EffectSpiralStair::updateCamera(uint32_t now) {
     const SpiralStairFrame f = spiralStairCamera(now);
     world = f.world;
-    camera->eye = f.eye;
-    camera->target = f.target;
-    view = f.view;
-    projection = f.projection;
+    camera.update(f);
 }
 
 void EffectSpiralStair::render() {
@@ -48,10 +43,7 @@ void EffectSpiralStair::render() {
     effect->setTechnique("RenderScene");
 
     updateCamera(now);
-    Matrix worldView;
-    lv::math::matrixMultiply(&worldView, world, view);
-    effect->setMatrix("g_mWorldView", worldView.data());
-    effect->setMatrix("g_mProj", projection.data());
+    camera.apply(*effect, world);
     effect->setVector("g_color", kColor);
 
     drawMeshPasses(*effect, *stair);

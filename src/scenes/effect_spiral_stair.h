@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "motion/camera_record.h"
 #include "motion/spiral_stair_motion.h"
 #include "platform/math/math3d.h"
+#include "render/scene_camera.h"
 #include "resources/mesh_asset.h"
 #include "stage/effect.h"
 
@@ -28,10 +28,8 @@ private:
     void updateCamera(uint32_t now);
 
     std::unique_ptr<MeshAsset> stair;
-    std::unique_ptr<CameraRecord> camera;
+    SceneCamera camera;
     lv::fx::Effect* effect = nullptr;
-    lv::math::Matrix projection;
-    lv::math::Matrix view;
     lv::math::Matrix world;
     lv::gpu::Texture* background = nullptr;
 };

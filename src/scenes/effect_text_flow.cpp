@@ -9,6 +9,7 @@
 #include "render/mesh_passes.h"
 #include "render/screen_quad.h"
 #include "resources/assets.h"
+#include "resources/pack_entries.h"
 
 using lv::math::Matrix;
 using lv::math::Vec3;
@@ -28,15 +29,13 @@ EffectTextFlow::EffectTextFlow(uint32_t startMs, uint32_t endMs) {
         words[i].xOffset = entry.xOffset;
         words[i].zOffset = entry.zOffset;
     }
-    effect = effectFromPack("Scene.fx", EffectFailure::Fatal);
-    camera = std::make_unique<CameraRecord>();
+    effect = effectFromPack(TextFlowEntries::effect, EffectFailure::Fatal);
     eyePath = std::make_unique<CameraPath>(textFlowEyePath());
     targetPath = std::make_unique<CameraPath>(textFlowTargetPath());
-    background = textureFromPack("bg2.png");
+    background = textureFromPack(TextFlowEntries::background);
 }
 
 EffectTextFlow::~EffectTextFlow() {
-    camera.reset();
     for (Word& w : words) w.mesh.reset();
     eyePath.reset();
     targetPath.reset();
@@ -48,11 +47,8 @@ void EffectTextFlow::render() {
 
     const int32_t local = textFlowLocalTime(PatternSync::instance()->time);
     const TextFlowCamera c = textFlowCamera(*eyePath, *targetPath, local);
-    camera->eye = c.eye;
-    camera->target = c.target;
-    view = c.view;
-    projection = textFlowProjection();
-    effect->setMatrix("g_mProj", projection.data());
+    camera.update(c.eye, c.target, c.view, textFlowProjection());
+    camera.setProjection(*effect);
 
     for (int i = 0; i < kTextFlowWordCount; ++i) {
         Word& word = words[i];
@@ -60,9 +56,7 @@ void EffectTextFlow::render() {
         // Words still to come are drawn too, at scale zero (nothing reaches the picture).
         world = textFlowWordWorld(i, textFlowGrowth(local, word.appearMs));
         effect->setVector("g_color", kWordColor);
-        Matrix worldView;
-        lv::math::matrixMultiply(&worldView, world, view);
-        effect->setMatrix("g_mWorldView", worldView.data());
+        camera.setWorldView(*effect, world);
 
         drawMeshPasses(*effect, *word.mesh);
     }

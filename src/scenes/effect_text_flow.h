@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "motion/camera_record.h"
 #include "motion/text_flow_motion.h"
 #include "platform/math/math3d.h"
+#include "render/scene_camera.h"
 #include "resources/mesh_asset.h"
 #include "stage/effect.h"
 
@@ -32,10 +32,8 @@ public:
         float zOffset = 0.0f;
     };
 
-    lv::math::Matrix projection;
-    lv::math::Matrix view;
     lv::math::Matrix world;
-    std::unique_ptr<CameraRecord> camera;
+    SceneCamera camera;
     std::unique_ptr<CameraPath> eyePath;
     std::unique_ptr<CameraPath> targetPath;
     lv::fx::Effect* effect = nullptr;

@@ -5,11 +5,11 @@
 #include "audio/beat_decay.h"
 #include "audio/pattern_sync.h"
 #include "core/graphics_device.h"
-#include "motion/projection.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
 #include "render/mesh_passes.h"
 #include "resources/assets.h"
+#include "resources/pack_entries.h"
 
 using lv::math::Matrix;
 using lv::math::Vec3;
@@ -20,35 +20,26 @@ constexpr uint32_t kClearColor = 0xFF000000u;
 constexpr lv::fx::Vec4f kLightDiffuse{1.0f, 0.5f, 0.25f, 1.0f};
 constexpr lv::fx::Vec4f kColor{1.0f, 200.0f / 255.0f, 120.0f / 255.0f, 1.0f};
 
-// Show time (ms) of the latest frame of this scene on which code 6 occurred.
-int32_t lastBeat = kNeverMs;
-
 }  // namespace
 
 EffectTunnel::EffectTunnel(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "BarfTunnel");
-    tunnel.reset((new MeshAsset)->load("tunnel.x"));
-    shipment.reset((new MeshAsset)->load("shipment.x"));
-    camera = std::make_unique<CameraRecord>();
-    effect = effectFromPack("tunnel.fx", EffectFailure::Fatal);
+    tunnel.reset((new MeshAsset)->load(TunnelEntries::tunnel));
+    shipment.reset((new MeshAsset)->load(TunnelEntries::shipment));
+    effect = effectFromPack(TunnelEntries::effect, EffectFailure::Fatal);
 }
 
 EffectTunnel::~EffectTunnel() {
     tunnel.reset();
-    camera.reset();
     shipment.reset();
 }
 
-void EffectTunnel::draw(MeshAsset& mesh, const Matrix& world, const TunnelFrame& frame,
-                        float beat) {
+void EffectTunnel::draw(MeshAsset& mesh, const Matrix& world, float beat) {
     effect->setVector("g_LightDiffuse1", kLightDiffuse);
     effect->setTechnique("RenderScene");
     effect->setFloat("g_beat", beat);
 
-    Matrix worldView;
-    lv::math::matrixMultiply(&worldView, world, frame.view);
-    effect->setMatrix("g_mWorldView", worldView.data());
-    effect->setMatrix("g_mProj", frame.projection.data());
+    camera.apply(*effect, world);
     effect->setVector("g_color", kColor);
 
     drawMeshPasses(*effect, mesh);
@@ -64,10 +55,9 @@ void EffectTunnel::render() {
 
     // One camera for the frame: both draws see the same matrices and the same beat.
     const TunnelFrame frame = tunnelCamera(now);
-    camera->eye = frame.eye;
-    camera->target = frame.target;
+    camera.update(frame);
     const float beat = tunnelBeat(lastBeat, now);
 
-    draw(*tunnel, frame.tunnelWorld, frame, beat);
-    draw(*shipment, frame.shipmentWorld, frame, beat);
+    draw(*tunnel, frame.tunnelWorld, beat);
+    draw(*shipment, frame.shipmentWorld, beat);
 }

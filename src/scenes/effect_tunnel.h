@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "motion/camera_record.h"
+#include "motion/beat_values.h"
 #include "motion/tunnel_motion.h"
 #include "platform/math/math3d.h"
+#include "render/scene_camera.h"
 #include "resources/mesh_asset.h"
 #include "stage/effect.h"
 
@@ -22,11 +23,14 @@ public:
     void render() override;
 
 private:
-    void draw(MeshAsset& mesh, const lv::math::Matrix& world, const TunnelFrame& frame, float beat);
+    // Show time (ms) of the latest frame of this scene on which code 6 occurred.
+    int32_t lastBeat = kNeverMs;
+
+    void draw(MeshAsset& mesh, const lv::math::Matrix& world, float beat);
 
     std::unique_ptr<MeshAsset> tunnel;
     std::unique_ptr<MeshAsset> shipment;
     // Rewritten from the frame at the start of every render().
-    std::unique_ptr<CameraRecord> camera;
+    SceneCamera camera;
     lv::fx::Effect* effect = nullptr;
 };

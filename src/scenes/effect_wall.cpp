@@ -7,7 +7,6 @@
 #include "core/demo_settings.h"
 #include "core/fatal.h"
 #include "core/graphics_device.h"
-#include "motion/projection.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
 #include "platform/image/image.h"
@@ -22,7 +21,7 @@ using lv::math::Vec3;
 
 namespace {
 
-constexpr const char* kPictureName = kWallPictureEntry;
+constexpr const char* kPictureName = WallEntries::picture;
 constexpr uint32_t kClearColor = 0xFF000000u;
 constexpr lv::fx::Vec4f kLightDiffuse{5.5f, 0.73f, 0.225f, 1.0f};
 constexpr lv::fx::Vec4f kColorBeforeBegin{1.0f, 1.0f, 1.0f, 1.0f};
@@ -53,10 +52,9 @@ LightMap buildLightMap(const void* data, size_t size, const char* pictureName,
 
 EffectWall::EffectWall(uint32_t startMs, uint32_t endMs) {
     initWindow(startMs, endMs, "LightWall");
-    rod.reset((new MeshAsset)->load("rod.x"));
+    rod.reset((new MeshAsset)->load(WallEntries::rod));
     rod->mesh->bounds(&rodMin, &rodMax);
-    camera = std::make_unique<CameraRecord>();
-    effect = effectFromPack("wall.fx", EffectFailure::Fatal);
+    effect = effectFromPack(WallEntries::effect, EffectFailure::Fatal);
     PackEntry& picture = ResourcePack::instance()->find(kPictureName);
     lights = std::make_unique<LightMap>(
         buildLightMap(picture.data, picture.size, kPictureName, baseDirectory + kPictureName));
@@ -70,10 +68,7 @@ EffectWall::~EffectWall() {
 void EffectWall::updateCamera(uint32_t now) {
     lv::math::matrixTranslation(&world, 0.0f, 0.0f, 0.0f);
     const WallCamera c = wallCamera(now, windowStart[0]);
-    camera->eye = c.eye;
-    camera->target = c.target;
-    view = c.view;
-    projection = c.projection;
+    camera.update(c);
 }
 
 void EffectWall::render() {
@@ -91,16 +86,15 @@ void EffectWall::render() {
         updateCamera(now);
         world = wallRodWorld(j, i);
         Matrix worldView;
-        lv::math::matrixMultiply(&worldView, world, view);
+        lv::math::matrixMultiply(&worldView, world, camera.view());
         // The camera stands close to the wall: many rods are beside the picture at any time,
         // and each rod's triangles cost the device's geometry stage even when all are clipped.
         Matrix worldViewProj;
-        lv::math::matrixMultiply(&worldViewProj, worldView, projection);
+        lv::math::matrixMultiply(&worldViewProj, worldView, camera.projection());
         if (boxOutsideView(rodMin, rodMax, worldViewProj)) {
             continue;
         }
-        effect->setMatrix("g_mWorldView", worldView.data());
-        effect->setMatrix("g_mProj", projection.data());
+        camera.apply(*effect, world);
         effect->setVector("g_color", kColorBeforeBegin);
         effect->setFloat("g_lightValue", wallLightValue(*lights, now, start, j, i));
 

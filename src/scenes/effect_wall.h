@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "motion/camera_record.h"
 #include "motion/wall_motion.h"
 #include "platform/math/math3d.h"
+#include "render/scene_camera.h"
 #include "resources/mesh_asset.h"
 #include "stage/effect.h"
 
@@ -45,10 +45,8 @@ private:
     std::unique_ptr<MeshAsset> rod;
     lv::math::Vec3 rodMin;  // the rod mesh's bounding box
     lv::math::Vec3 rodMax;
-    std::unique_ptr<CameraRecord> camera;
+    SceneCamera camera;
     lv::fx::Effect* effect = nullptr;
-    lv::math::Matrix projection;
-    lv::math::Matrix view;
     lv::math::Matrix world;
     std::unique_ptr<LightMap> lights;
 };

@@ -1,7 +1,9 @@
 #include "show/scene_table.h"
 
-#include <cstdio>
+#include <array>
+#include <set>
 
+#include "motion/text_flow_motion.h"
 #include "resources/pack_entries.h"
 
 // One include per built scene, in table order.
@@ -15,14 +17,18 @@
 
 namespace {
 
+template <size_t N>
+std::vector<std::string> entryList(const std::array<const char*, N>& names) {
+    return {names.begin(), names.end()};
+}
+
+// The effect and the background, then each word mesh the line uses once, in name order: the
+// line stands several words on one mesh (13 and 17), and no word uses a 15th.
 std::vector<std::string> textFlowEntries() {
-    std::vector<std::string> names = {"Scene.fx", "bg2.png"};
-    // Eighteen word meshes but no 15: the scene draws word 13 and word 17 several times.
-    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18}) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "textflow_%02d.X", i);
-        names.push_back(name);
-    }
+    std::vector<std::string> names = entryList(TextFlowEntries::all);
+    std::set<std::string> meshes;
+    for (const TextFlowWordEntry& word : kTextFlowWords) meshes.insert(word.mesh);
+    names.insert(names.end(), meshes.begin(), meshes.end());
     return names;
 }
 
@@ -47,8 +53,7 @@ const std::vector<SceneRow>& sceneTable() {
          "effect_big_city",
          makeScene<EffectBigCity>,
          {{{0, 0}, {16, LastRow}}, {{52, 0}, {65, LastRow}}},
-         {"city.fx", "city2.x", "horizon.x", "lightray.x", "cube.x", "citybg.png", "horizon.png",
-          "horizon2.png", "horizon3.png"},
+         entryList(CityEntries::all),
          {{8, 40}, {11, 64}, {55, 72}},
          {"RenderScene", "RenderSceneAlpha", "RenderFullColor", "RenderNoLight"}},
         {"EffectCubeDrill",
@@ -56,7 +61,7 @@ const std::vector<SceneRow>& sceneTable() {
          "effect_cube_drill",
          makeScene<EffectCubeDrill>,
          {{{17, 0}, {24, LastRow}}},
-         {"torusknot.fx", "torusknot.x", "chamfcube.x"},
+         entryList(CubeDrillEntries::all),
          {{18, 64}, {20, 64}, {23, 64}},
          {"RenderScene"}},
         {"EffectSpiralStair",
@@ -64,7 +69,7 @@ const std::vector<SceneRow>& sceneTable() {
          "effect_spiral_stair",
          makeScene<EffectSpiralStair>,
          {{{25, 0}, {27, LastRow}}},
-         {"stairs.fx", "stairs2.x", "bg1.png"},
+         entryList(SpiralStairEntries::all),
          {{25, 32}, {26, 40}, {27, 48}},
          {"RenderScene", "RenderNoLight"}},
         {"EffectTextFlow",
@@ -80,7 +85,7 @@ const std::vector<SceneRow>& sceneTable() {
          "effect_tunnel",
          makeScene<EffectTunnel>,
          {{{30, 0}, {37, LastRow}}},
-         {"tunnel.fx", "tunnel.x", "shipment.x"},
+         entryList(TunnelEntries::all),
          {{30, 64}, {33, 200}, {37, 100}},
          {"RenderScene"}},
         {"EffectInterchange",
@@ -88,7 +93,7 @@ const std::vector<SceneRow>& sceneTable() {
          "effect_interchange",
          makeScene<EffectInterchange>,
          {{{38, 0}, {50, LastRow}}},
-         {"interchange.fx", "interchange.x", "skullogo.x"},
+         entryList(InterchangeEntries::all),
          {{39, 18}, {42, 40}, {47, 22}},
          {"RenderScene", "RenderSceneLogo"}},
         {"EffectWall",
@@ -96,7 +101,7 @@ const std::vector<SceneRow>& sceneTable() {
          "effect_wall",
          makeScene<EffectWall>,
          {{{51, 0}, {51, LastRow}}},
-         {"wall.fx", "rod.x", kWallPictureEntry},
+         entryList(WallEntries::all),
          {{51, 100}, {51, 240}, {51, 330}},
          {"RenderScene"}},
     };

@@ -23,6 +23,7 @@
 #include "show/scene_table.h"
 #include "show/startup.h"
 #include "show_capture.h"
+#include "support/headless_show.h"
 
 namespace {
 
@@ -54,13 +55,10 @@ std::vector<GoldenFrame> goldenFrames() {
 class GoldenFrames : public ::testing::TestWithParam<GoldenFrame> {
 protected:
     static void SetUpTestSuite() {
-        baseDirectory = std::string(LV_BINARY_DIR) + "/";
         demoSettings.width = kWidth;
         demoSettings.height = kHeight;
-        demoSettings.music = false;
         installCaptureClock();
-        ASSERT_EQ(GraphicsDevice::instance()->createHeadless(kWidth, kHeight), kResultOk);
-        runStartupSequence(StartupOptions{.loadingScreen = false, .music = false});
+        ASSERT_TRUE(lv::test::startHeadlessShow(kWidth, kHeight));
         capture = new ShowCapture(kDefaultGridFps);
     }
     static void TearDownTestSuite() {

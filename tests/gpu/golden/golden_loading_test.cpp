@@ -12,6 +12,7 @@
 #include "golden_image.h"
 #include "render/loading_screen.h"
 #include "resources/resource_pack.h"
+#include "support/headless_show.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ constexpr int kWidth = 640;   // pixels
 constexpr int kHeight = 360;  // pixels
 
 TEST(GoldenLoadingScreen, EveryStepMatchesItsReference) {
-    baseDirectory = std::string(LV_BINARY_DIR) + "/";
-    ASSERT_EQ(GraphicsDevice::instance()->createHeadless(kWidth, kHeight), kResultOk);
+    ASSERT_TRUE(lv::test::makeHeadlessDevice(kWidth, kHeight));
     {
         LoadingScreen loading;
         loading.sleep = [](uint32_t) {};

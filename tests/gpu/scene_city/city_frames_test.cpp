@@ -17,6 +17,7 @@
 #include "show/show.h"
 #include "show/startup.h"
 #include "stage/effect.h"
+#include "support/headless_show.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class CityFrames : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         lv::os::setTimeSource(&readWallClock);
-        ASSERT_TRUE(showtest::startShowFromBuildPack(W, H));
+        ASSERT_TRUE(lv::test::startHeadlessShow(W, H));
         for (Effect* scene : EffectList::instance()->scenes)
             if (auto* c = dynamic_cast<EffectBigCity*>(scene))
                 city = c;

@@ -15,6 +15,7 @@
 #include "show/show.h"
 #include "show/startup.h"
 #include "show_gpu.h"
+#include "support/headless_show.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ PictureStats measure(const showtest::Pixels& p) {
 
 class CubeDrillShow : public testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(showtest::startShowFromBuildPack(W, H)); }
+    static void SetUpTestSuite() { ASSERT_TRUE(lv::test::startHeadlessShow(W, H)); }
     static lv::gpu::Device& device() { return *GraphicsDevice::instance()->device(); }
 };
 

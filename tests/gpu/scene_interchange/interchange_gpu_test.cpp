@@ -12,6 +12,7 @@
 #include "core/graphics_device.h"
 #include "platform/gpu/device.h"
 #include "scenes/effect_interchange.h"
+#include "support/headless_show.h"
 
 namespace {
 
@@ -78,8 +79,7 @@ protected:
     static inline std::unique_ptr<EffectInterchange> scene;
 
     static void SetUpTestSuite() {
-        baseDirectory = std::string(LV_BINARY_DIR) + "/";
-        ASSERT_EQ(GraphicsDevice::instance()->createHeadless(W, H), kResultOk);
+        ASSERT_TRUE(lv::test::makeHeadlessDevice(W, H));
         scene = std::make_unique<EffectInterchange>(0u, 0xFFFFFFF0u);
     }
     static void TearDownTestSuite() { scene.reset(); }

@@ -15,6 +15,7 @@
 #include "platform/gpu/device.h"
 #include "render/screen_quad.h"
 #include "scenes/effect_text_flow.h"
+#include "support/headless_show.h"
 
 namespace {
 
@@ -58,8 +59,7 @@ Picture examine(std::vector<uint8_t> rgba) {
 class TextFlowGpu : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        baseDirectory = std::string(LV_BINARY_DIR) + "/";
-        ASSERT_EQ(GraphicsDevice::instance()->createHeadless(W, H), kResultOk);
+        ASSERT_TRUE(lv::test::makeHeadlessDevice(W, H));
         scene = new EffectTextFlow(ms(28, 0), ms(29, LastRow));
     }
     static void TearDownTestSuite() {

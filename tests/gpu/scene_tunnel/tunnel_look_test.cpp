@@ -14,6 +14,7 @@
 #include "show/show.h"
 #include "show/startup.h"
 #include "show_gpu.h"
+#include "support/headless_show.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ Exposure exposure(const showtest::Pixels& p) {
 
 class TunnelLook : public testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(showtest::startShowFromBuildPack(W, H)); }
+    static void SetUpTestSuite() { ASSERT_TRUE(lv::test::startHeadlessShow(W, H)); }
     static uint32_t ms(int order, int row) {
         return static_cast<uint32_t>(PatternSync::instance()->songPositionToMs(order, row));
     }

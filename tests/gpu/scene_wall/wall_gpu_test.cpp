@@ -15,6 +15,7 @@
 #include "resources/resource_pack.h"
 #include "scenes/effect_wall.h"
 #include "show_gpu.h"
+#include "support/headless_show.h"
 
 namespace {
 
@@ -36,8 +37,7 @@ protected:
     static inline uint32_t start = 0, end = 0;
 
     static void SetUpTestSuite() {
-        baseDirectory = std::string(LV_BINARY_DIR) + "/";
-        ASSERT_EQ(GraphicsDevice::instance()->createHeadless(W, H), kResultOk);
+        ASSERT_TRUE(lv::test::makeHeadlessDevice(W, H));
         const PatternSync& sync = *PatternSync::instance();
         start = static_cast<uint32_t>(sync.songPositionToMs(51, 0));
         end = static_cast<uint32_t>(sync.songPositionToMs(51, LastRow));

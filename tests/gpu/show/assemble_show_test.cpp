@@ -17,6 +17,7 @@
 #include "show/startup.h"
 #include "show_gpu.h"
 #include "stage/effect.h"
+#include "support/headless_show.h"
 
 namespace {
 
@@ -37,10 +38,7 @@ protected:
     static inline std::array<std::unique_ptr<lv::gpu::Texture>, kLogoCount> marks;
 
     static void SetUpTestSuite() {
-        baseDirectory = std::string(LV_BINARY_DIR) + "/";
-        demoSettings.music = false;
-        ASSERT_EQ(GraphicsDevice::instance()->createHeadless(W, H), kResultOk);
-        runStartupSequence(StartupOptions{.loadingScreen = true, .music = false});
+        ASSERT_TRUE(lv::test::startHeadlessShow(W, H, {.loadingScreen = true, .music = false}));
         // The real logos are pictures with alpha; flat colours make each one recognisable.
         for (int i = 0; i < kLogoCount; ++i) {
             marks[i] = showtest::solidTexture(device(), logoColour(i));

@@ -8,13 +8,13 @@
 #include "show/scene_table.h"
 #include "show/show.h"
 #include "stage/effect.h"
+#include "support/headless_show.h"
 
 namespace {
 
 TEST(LoadingProgress, EveryRowOfTheSceneTableAdvancesTheScreen) {
-    baseDirectory = std::string(LV_BINARY_DIR) + "/";
     demoSettings.music = false;
-    ASSERT_EQ(GraphicsDevice::instance()->createHeadless(320, 180), kResultOk);
+    ASSERT_TRUE(lv::test::makeHeadlessDevice(320, 180));
 
     LoadingScreen loading;
     loading.sleep = [](uint32_t) {};

@@ -13,15 +13,6 @@
 
 namespace showtest {
 
-bool startShowFromBuildPack(int width, int height) {
-    baseDirectory = std::string(LV_BINARY_DIR) + "/";
-    demoSettings.music = false;
-    if (GraphicsDevice::instance()->createHeadless(width, height) != kResultOk)
-        return false;
-    runStartupSequence(StartupOptions{.loadingScreen = false, .music = false});
-    return true;
-}
-
 std::unique_ptr<lv::fx::Effect> compileAsset(lv::gpu::Device& device, const std::string& name,
                                              std::string* error) {
     const std::string path = std::string(LV_SOURCE_DIR) + "/assets/effects/" + name;

@@ -22,10 +22,6 @@ std::unique_ptr<lv::fx::Effect> compileAsset(lv::gpu::Device& device, const std:
 std::unique_ptr<lv::gpu::Texture> solidTexture(lv::gpu::Device& device,
                                                std::array<uint8_t, 4> rgba);
 
-// The whole show started on a headless W x H device from the pack the default build writes,
-// music off and no loading screen, as the scene tests watch it. False when no device opens.
-bool startShowFromBuildPack(int width, int height);
-
 struct Pixels {
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;

@@ -11,7 +11,7 @@
 
 #include "kit/mesh_builder.h"
 #include "kit/mesh_checks.h"
-#include "scenes/effect_wall.h"
+#include "motion/wall_motion.h"
 #include "wall/wall_shapes.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scenes/effect_big_city.h"
+#include "audio/beat_decay.h"
+#include "motion/city_motion.h"
 
 namespace {
 
@@ -168,9 +169,9 @@ TEST(CityValues, SweepFollowsTheBeats) {
         EXPECT_FLOAT_EQ(s.radialSweep, c.sweep) << c.now;
         EXPECT_FLOAT_EQ(s.radialSweepPosition, c.position) << c.now;
     }
-    resetCityBeats();
-    EXPECT_EQ(cityLastPositionBeat(), -1000);
-    EXPECT_EQ(cityLastWidthBeat(), -1000);
+    const SweepHits fresh;  // what a new scene starts from
+    EXPECT_EQ(fresh.kick, -1000);
+    EXPECT_EQ(fresh.clap, -1000);
 }
 
 }  // namespace

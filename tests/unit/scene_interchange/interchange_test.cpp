@@ -6,9 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/beat_decay.h"
 #include "audio/pattern_data_format.h"
 #include "audio/pattern_sync.h"
-#include "scenes/effect_interchange.h"
+#include "motion/interchange_motion.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ std::vector<uint8_t> patternData() {
 TEST(InterchangeSweep, TriggeringFramesRestartTheDecay) {
     const std::vector<uint8_t> bytes = patternData();
     PatternSync sync(bytes.data(), bytes.size());
-    resetInterchangeHits();
+    SweepHits hits;  // the scene's memory, as a new scene starts
     struct Step {
         uint32_t now;  // ms; row 2 spans about 44 to 73 ms, row 5 about 132 to 161 ms
         int32_t sweepHit, pulseHit;
@@ -204,15 +205,14 @@ TEST(InterchangeSweep, TriggeringFramesRestartTheDecay) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.now);
         sync.update(s.now);
-        const InterchangeSweep v = updateInterchangeSweep(sync);
-        EXPECT_EQ(interchangeLastSweepHit(), s.sweepHit);
-        EXPECT_EQ(interchangeLastPulseHit(), s.pulseHit);
+        const InterchangeSweep v = hits.update(sync);
+        EXPECT_EQ(hits.kick, s.sweepHit);
+        EXPECT_EQ(hits.clap, s.pulseHit);
         EXPECT_NEAR(v.position, s.position, 1e-5f);
         EXPECT_NEAR(v.width, s.width, 1e-6f);
     }
     EXPECT_EQ(sync.currentOrder(), 66);
     EXPECT_EQ(interchangeMode(sync.currentOrder()).radius, 25.2f);
-    resetInterchangeHits();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "interchange/interchange_meshes.h"
 #include "kit/mesh_checks.h"
-#include "scenes/effect_interchange.h"
+#include "motion/interchange_motion.h"
 
 namespace {
 
