@@ -73,6 +73,10 @@ void ShowCapture::preroll(uint64_t first, uint64_t end) {
         graphics->beginScene();
         EffectList::instance()->renderActive();
         graphics->endScene();
+        // The pre-roll target shares the back buffer's depth buffer, and the scenes rely on the
+        // depth clear that ends each frame (the chain's endFrame, skipped here): without it the
+        // next frame, the captured one too, tests against the pre-roll's depth in its corner.
+        device->clear(lv::gpu::ClearDepth, 0xFF000000u, 1.0f, 0);
     }
     prerollCount_ += end - first;
     // renderFrame's chain takes the bound target for the back buffer it finishes on.
