@@ -154,9 +154,11 @@ private:
 
 // A hidden name beside `out` for a file that becomes `out` when it is complete.
 std::string partialName(const fs::path& out, const std::string& tag) {
-    return (out.parent_path() / ("." + out.stem().string() + ".lumenvale-" +
-                                 std::to_string(getpid()) + tag + out.extension().string()))
-        .string();
+    // Appended piece by piece: gcc 12 warns (-Wrestrict) about "." + a temporary string.
+    std::string name = ".";
+    name += out.stem().string();
+    name += ".lumenvale-" + std::to_string(getpid()) + tag + out.extension().string();
+    return (out.parent_path() / name).string();
 }
 
 bool makeDirectories(const fs::path& dir, std::string* error) {
