@@ -31,10 +31,10 @@
 #include "platform/os/system.h"
 #include "render/post_processor.h"
 #include "render/screen_quad.h"
-#include "show/scene_table.h"
 #include "show/show.h"
 #include "show/startup.h"
 #include "stage/effect.h"
+#include "stage/scene_table.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "core/graphics_device.h"
 #include "platform/image/image.h"
 #include "platform/os/system.h"
-#include "show/scene_table.h"
 #include "show/show.h"
 #include "stage/effect.h"
+#include "stage/scene_table.h"
 
 namespace {
 

@@ -1,16 +1,19 @@
 #include "show/show.h"
 
 #include <cstddef>  // audio/pattern_sync.h uses size_t without it
+#include <string>
 
 #include "audio/pattern_sync.h"
 #include "core/graphics_device.h"
+#include "platform/gpu/checks.h"
 #include "render/loading_screen.h"
 #include "render/post_processor.h"
 #include "render/screen_quad.h"
 #include "resources/assets.h"
 #include "resources/resource_pack.h"
-#include "show/scene_table.h"
+#include "show/scene_factories.h"
 #include "stage/effect.h"
+#include "stage/scene_table.h"
 
 const LogoRow kLogoTable[kLogoCount] = {
     {"quorvell.png", 13, 16}, {"logo.png", 26, 27},    {"osterlin.png", 61, 61},
@@ -38,12 +41,22 @@ void assembleShow(LoadingScreen* loading) {
     // The pattern data is needed before the first window is computed.
     const PatternSync& sync = *PatternSync::instance();
 
+    if constexpr (lv::gpu::kChecks) {
+        std::string problems;
+        for (const std::string& line : sceneFactoryMismatches(sceneTable(), sceneFactories()))
+            problems += "\n  " + line;
+        if (!problems.empty())
+            lv::gpu::checkFailed("the scene table and its factories disagree:" + problems);
+    }
+
     for (const SceneRow& row : sceneTable()) {
-        if (row.built()) {
+        // Without checks a built row that no factory names is left out like a row not built.
+        const SceneFactory make = sceneFactory(row);
+        if (make != nullptr) {
             const SceneSpan& first = row.windows.front();
             // The list owns its scenes from here on and deletes them in list order.
             Effect* scene =
-                row.make(windowStartMs(sync, first.from), windowEndMs(sync, first.to)).release();
+                make(windowStartMs(sync, first.from), windowEndMs(sync, first.to)).release();
             list->add(scene);
             // Further windows are set directly, after construction.
             for (size_t w = 1; w < row.windows.size(); ++w) {

@@ -6,8 +6,8 @@
 
 #include "capture_options.h"
 #include "kit/font.h"
-#include "show/scene_table.h"
 #include "show_capture.h"
+#include "stage/scene_table.h"
 
 namespace {
 

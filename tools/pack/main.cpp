@@ -32,7 +32,7 @@
 #include "resources/lzma_decode.h"
 #include "resources/pack_entries.h"
 #include "resources/pack_format.h"
-#include "show/scene_table.h"
+#include "stage/scene_table.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "capture_options.h"
 #include "platform/image/image.h"
 #include "resources/resource_pack.h"
-#include "show/scene_table.h"
+#include "stage/scene_table.h"
 #include "video_writer.h"
 
 namespace fs = std::filesystem;

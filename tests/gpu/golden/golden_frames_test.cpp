@@ -20,9 +20,9 @@
 #include "core/demo_settings.h"
 #include "core/graphics_device.h"
 #include "golden_image.h"
-#include "show/scene_table.h"
 #include "show/startup.h"
 #include "show_capture.h"
+#include "stage/scene_table.h"
 #include "support/headless_show.h"
 
 namespace {

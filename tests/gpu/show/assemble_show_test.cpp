@@ -3,25 +3,38 @@
 // and the shutdown order.
 #include <gtest/gtest.h>
 
+#include <cxxabi.h>
+
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "audio/pattern_sync.h"
 #include "core/demo_settings.h"
 #include "core/graphics_device.h"
 #include "render/post_processor.h"
-#include "show/scene_table.h"
 #include "show/show.h"
 #include "show/startup.h"
 #include "show_gpu.h"
 #include "stage/effect.h"
+#include "stage/scene_table.h"
 #include "support/headless_show.h"
 
 namespace {
 
 constexpr int W = 320, H = 180;
+
+// The scene's class as the compiler names it ("EffectBigCity").
+std::string className(const Effect& scene) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(scene).name(), nullptr, nullptr, &status);
+    const std::string text = status == 0 ? name : typeid(scene).name();
+    std::free(name);
+    return text;
+}
 
 // Saturated colours no scene of the show paints flat over the picture's centre.
 std::array<uint8_t, 4> logoColour(int logo) {
@@ -78,6 +91,8 @@ TEST_F(AssembledShow, ScenesGetTheirWindowsFromTheSong) {
         ASSERT_LT(s, scenes.size()) << row.className << " is built but not in the list";
         const Effect& scene = *scenes[s++];
         EXPECT_EQ(std::string(scene.name, strnlen(scene.name, sizeof(scene.name))), row.label);
+        // Labels repeat ("City" twice): the class tells whether the row's factory made its scene.
+        EXPECT_EQ(className(scene), row.className);
         for (size_t w = 0; w < 10; ++w) {
             SCOPED_TRACE(std::string(row.className) + " window " + std::to_string(w));
             if (w < row.windows.size()) {

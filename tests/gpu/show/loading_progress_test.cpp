@@ -5,9 +5,9 @@
 #include "core/demo_settings.h"
 #include "core/graphics_device.h"
 #include "render/loading_screen.h"
-#include "show/scene_table.h"
 #include "show/show.h"
 #include "stage/effect.h"
+#include "stage/scene_table.h"
 #include "support/headless_show.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "audio/pattern_sync.h"
 #include "capture_video.h"
 #include "contact_sheet.h"
-#include "show/scene_table.h"
 #include "show_capture.h"
+#include "stage/scene_table.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "resources/resource_pack.h"
-#include "show/scene_table.h"
+#include "stage/scene_table.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "pack/pack_writer.h"
 #include "pack_test_support.h"
 #include "platform/image/image.h"
-#include "show/scene_table.h"
+#include "stage/scene_table.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/mesh/mesh.h"
 #include "resources/resource_pack.h"
 #include "scenes/effect_big_city.h"
-#include "show/scene_table.h"
+#include "stage/scene_table.h"
 
 namespace {
 

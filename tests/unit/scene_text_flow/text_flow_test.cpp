@@ -6,7 +6,7 @@
 #include <string>
 
 #include "scenes/effect_text_flow.h"
-#include "show/scene_table.h"
+#include "stage/scene_table.h"
 
 namespace {
 

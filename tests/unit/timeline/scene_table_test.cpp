@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "show/scene_table.h"
+#include "stage/scene_table.h"
 
 namespace {
 

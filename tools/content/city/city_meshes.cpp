@@ -23,8 +23,8 @@
 #include "kit/shapes.h"
 #include "kit/surface_kind.h"
 #include "motion/city_motion.h"
-#include "show/scene_table.h"
 #include "song/pattern_data.h"
+#include "stage/scene_table.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "content.h"
-#include "show/scene_table.h"
+#include "stage/scene_table.h"
 
 namespace {
 

@@ -1,19 +1,10 @@
-#include "show/scene_table.h"
+#include "stage/scene_table.h"
 
 #include <array>
 #include <set>
 
 #include "motion/text_flow_motion.h"
 #include "resources/pack_entries.h"
-
-// One include per built scene, in table order.
-#include "scenes/effect_big_city.h"
-#include "scenes/effect_cube_drill.h"
-#include "scenes/effect_interchange.h"
-#include "scenes/effect_spiral_stair.h"
-#include "scenes/effect_text_flow.h"
-#include "scenes/effect_tunnel.h"
-#include "scenes/effect_wall.h"
 
 namespace {
 
@@ -51,7 +42,7 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectBigCity",
          "City",
          "effect_big_city",
-         makeScene<EffectBigCity>,
+         true,
          {{{0, 0}, {16, LastRow}}, {{52, 0}, {65, LastRow}}},
          entryList(CityEntries::all),
          {{8, 40}, {11, 64}, {55, 72}},
@@ -59,7 +50,7 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectCubeDrill",
          "CubeDrill",
          "effect_cube_drill",
-         makeScene<EffectCubeDrill>,
+         true,
          {{{17, 0}, {24, LastRow}}},
          entryList(CubeDrillEntries::all),
          {{18, 64}, {20, 64}, {23, 64}},
@@ -67,7 +58,7 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectSpiralStair",
          "SpiralStair",
          "effect_spiral_stair",
-         makeScene<EffectSpiralStair>,
+         true,
          {{{25, 0}, {27, LastRow}}},
          entryList(SpiralStairEntries::all),
          {{25, 32}, {26, 40}, {27, 48}},
@@ -75,7 +66,7 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectTextFlow",
          "TextFlow",
          "effect_text_flow",
-         makeScene<EffectTextFlow>,
+         true,
          {{{28, 0}, {29, LastRow}}},
          textFlowEntries(),
          {{28, 43}, {29, 17}, {29, 60}},
@@ -83,7 +74,7 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectTunnel",
          "BarfTunnel",
          "effect_tunnel",
-         makeScene<EffectTunnel>,
+         true,
          {{{30, 0}, {37, LastRow}}},
          entryList(TunnelEntries::all),
          {{30, 64}, {33, 200}, {37, 100}},
@@ -91,7 +82,7 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectInterchange",
          "City",
          "effect_interchange",
-         makeScene<EffectInterchange>,
+         true,
          {{{38, 0}, {50, LastRow}}},
          entryList(InterchangeEntries::all),
          {{39, 18}, {42, 40}, {47, 22}},
@@ -99,7 +90,7 @@ const std::vector<SceneRow>& sceneTable() {
         {"EffectWall",
          "LightWall",
          "effect_wall",
-         makeScene<EffectWall>,
+         true,
          {{{51, 0}, {51, LastRow}}},
          entryList(WallEntries::all),
          {{51, 100}, {51, 240}, {51, 330}},

@@ -3,22 +3,23 @@
 // scene loads, the techniques it selects in its effect, and the song positions whose frames the
 // golden-frame test keeps.
 //
-// A row is built when it has a factory; a row without one keeps its place (loading still
-// advances once a row) and draws nothing. The show's list (assembleShow), the pack-entries
+// The rows are data only, so that the tools which check and make content (the content and
+// pack tools) read them without linking the scenes. What makes a built row's scene is kept
+// above the scenes, beside assembleShow (show/scene_factories.h), matched to the row by its
+// class name; a check there refuses a built row without a factory and a factory without a built
+// row.
+//
+// A row that is not built keeps its place (loading still advances once a row) and draws
+// nothing. The show's list (assembleShow), the pack tool, the capture tool, the pack-entries
 // test, the assembled-show test, the golden frames and docs/content.md all read this table,
 // and a test fails when a source under src/scenes/ is named by no built row.
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/pattern_sync.h"
-
-class Effect;
-
-using SceneFactory = std::unique_ptr<Effect> (*)(uint32_t startMs, uint32_t endMs);
 
 // One window of a scene: from (order, row) to (order, row), both inclusive.
 struct SceneSpan {
@@ -30,7 +31,7 @@ struct SceneRow {
     const char* className;  // "EffectBigCity"
     const char* label;      // the scene's name field ("City")
     const char* source;     // file stem of its source under src/scenes/ ("effect_big_city")
-    SceneFactory make;      // nullptr = not built yet
+    bool hasScene;          // false = not built yet: no class of it is made
     std::vector<SceneSpan> windows;          // window 0 first, then the further windows
     std::vector<std::string> entries;        // pack entries the scene loads
     std::vector<SongPosition> goldenFrames;  // frames kept under tests/golden/ (built rows)
@@ -38,7 +39,7 @@ struct SceneRow {
     // draws nothing, so the pack tool checks them before the show meets it.
     std::vector<std::string> techniques;
 
-    bool built() const { return make != nullptr; }
+    bool built() const { return hasScene; }
 };
 
 const std::vector<SceneRow>& sceneTable();
@@ -49,8 +50,3 @@ const std::vector<SceneRow>& sceneTable();
 // scene between them; one that ends at a numbered row ends where that row starts.
 uint32_t windowStartMs(const PatternSync& sync, SongPosition from);
 uint32_t windowEndMs(const PatternSync& sync, SongPosition to);
-
-template <class Scene>
-std::unique_ptr<Effect> makeScene(uint32_t startMs, uint32_t endMs) {
-    return std::make_unique<Scene>(startMs, endMs);
-}
