@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "audio/pattern_sync.h"
+#include "build_pack_test.h"
 #include "capture_options.h"
 #include "platform/image/image.h"
 #include "resources/resource_pack.h"
@@ -227,17 +228,8 @@ bool haveFfmpeg() {
     return commandOnPath("ffmpeg") && commandOnPath("ffprobe");
 }
 
-class CaptureRuns : public ::testing::Test {
+class CaptureRuns : public BuildPackTest {
 protected:
-    static void SetUpTestSuite() {
-        pack = new ResourcePack(kBinaryDir + "/lumenvale.salad");
-        PackEntry& entry = pack->find("patterndata.bin");
-        sync = new PatternSync(entry.data, entry.size);
-    }
-    static void TearDownTestSuite() {
-        delete sync;
-        delete pack;
-    }
     void SetUp() override {
         dir = fs::temp_directory_path() / ("lumenvale-capture-runs-" + std::to_string(getpid()));
         fs::remove_all(dir);
@@ -273,13 +265,9 @@ protected:
         return args;
     }
 
-    static ResourcePack* pack;
-    static PatternSync* sync;
     fs::path dir;
     std::string mounted;
 };
-ResourcePack* CaptureRuns::pack = nullptr;
-PatternSync* CaptureRuns::sync = nullptr;
 
 TEST_F(CaptureRuns, ASignalMidSpanEndsTheCaptureCleanly) {
     if (!haveFfmpeg())

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/pattern_sync.h"
+#include "build_pack_test.h"
 #include "capture_options.h"
 #include "contact_sheet.h"
 #include "platform/image/image.h"
@@ -107,17 +108,8 @@ PictureStats stats(const lv::image::RgbImage& image) {
     return s;
 }
 
-class Capture : public ::testing::Test {
+class Capture : public BuildPackTest {
 protected:
-    static void SetUpTestSuite() {
-        pack = new ResourcePack(kBinaryDir + "/lumenvale.salad");
-        PackEntry& entry = pack->find("patterndata.bin");
-        sync = new PatternSync(entry.data, entry.size);
-    }
-    static void TearDownTestSuite() {
-        delete sync;
-        delete pack;
-    }
     void SetUp() override {
         dir = fs::temp_directory_path() / ("lumenvale-capture-test-" + std::to_string(getpid()));
         fs::create_directories(dir);
@@ -139,12 +131,8 @@ protected:
         return image;
     }
 
-    static ResourcePack* pack;
-    static PatternSync* sync;
     fs::path dir;
 };
-ResourcePack* Capture::pack = nullptr;
-PatternSync* Capture::sync = nullptr;
 
 TEST_F(Capture, TunnelOrdersShowTheTunnel) {
     const uint32_t t = sync->songPositionToMs(33, 40);
