@@ -500,11 +500,22 @@ public:
     }
 
     bool beginPass(uint32_t index) override {
-        if (!begun_)
+        if (!begun_) {
+            if constexpr (gpu::kChecks) {
+                gpu::checkFailed("effect \"" + fileName_ + "\": beginPass(" +
+                                 std::to_string(index) + ") before begin()");
+            }
             return false;
+        }
         const TechniqueData& t = techniques_[active_];
-        if (index >= t.passCount)
+        if (index >= t.passCount) {
+            if constexpr (gpu::kChecks) {
+                gpu::checkFailed("effect \"" + fileName_ + "\": beginPass(" +
+                                 std::to_string(index) + ") of a technique of " +
+                                 std::to_string(t.passCount) + " passes");
+            }
             return false;
+        }
         const PassData& pass = passes_[t.firstPass + index];
         // Only real changes reach the device: a redundant GL state call is not free in the
         // driver, which re-validates its pipeline on the next draw.

@@ -231,6 +231,13 @@ TEST_F(ChecksTest, UploadsLocksStatesAndTechniqueHandlesStopNamingTheCall) {
          "effect \"checks\\.fx\": setTechnique\\(0\\): not a technique handle of it"},
         {[&] { effect_->setTechnique(fx::TechniqueHandle{99}); },
          "effect \"checks\\.fx\": setTechnique\\(99\\)"},
+        {[&] { effect_->beginPass(0); }, "effect \"checks\\.fx\": beginPass\\(0\\) before begin"},
+        {[&] {
+             effect_->setTechnique("RenderPlain");
+             effect_->begin(0);
+             effect_->beginPass(1);
+         },
+         "effect \"checks\\.fx\": beginPass\\(1\\) of a technique of 1 passes"},
     };
     for (const Case& c : cases) EXPECT_DEATH(c.call(), c.message);
 
@@ -264,6 +271,11 @@ TEST_F(ChecksTest, WithoutChecksMisuseIsRefusedQuietly) {
         GTEST_SKIP() << "this build has checks (LV_CHECKS is on): misuse stops instead";
     EXPECT_FALSE(effect_->setFloat("g_beats", 1.0f));
     EXPECT_FALSE(effect_->setTechnique("RenderPlane"));
+    EXPECT_FALSE(effect_->beginPass(0));  // before begin
+    ASSERT_TRUE(effect_->setTechnique("RenderPlain"));
+    ASSERT_EQ(effect_->begin(0), 1u);
+    EXPECT_FALSE(effect_->beginPass(1));  // past the last pass
+    effect_->end();
     fx::Vec4f color;
     ASSERT_TRUE(effect_->getVector(effect_->parameterByName("g_color"), &color));
     EXPECT_FLOAT_EQ(color.x, 1.0f);

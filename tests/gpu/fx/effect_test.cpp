@@ -228,12 +228,8 @@ TEST_F(EffectTest, EveryProgramGetsTheCurrentValues) {
 }
 
 TEST_F(EffectTest, ProtocolMisuseIsRefused) {
-    EXPECT_FALSE(effect_->beginPass(0));  // before begin
-    ASSERT_TRUE(effect_->setTechnique("RenderPlain"));
-    ASSERT_EQ(effect_->begin(0), 1u);
-    EXPECT_FALSE(effect_->beginPass(1));  // past the last pass
-    effect_->end();
-    // An unknown name given to setTechnique: tests/gpu/checks (it stops in builds with checks).
+    // A pass before begin() or past the last: tests/gpu/checks (refused quietly without checks,
+    // stopped with them), as is an unknown name given to setTechnique.
     EXPECT_EQ(effect_->techniqueByName("renderplain"), 0u);  // names are case-sensitive
 }
 
