@@ -23,7 +23,7 @@ constexpr uint32_t kPausedPassMs = 10;
 // "EffectBigCity (City)" for each scene on the screen at t, ", " between them.
 std::string scenesAt(uint32_t t) {
     std::string names;
-    const std::vector<Effect*>& scenes = EffectList::instance()->scenes;
+    const auto& scenes = EffectList::instance()->scenes;
     size_t next = 0;
     // The list holds the built rows of the scene table, in the table's order.
     for (const SceneRow& row : sceneTable()) {

@@ -54,10 +54,11 @@ void assembleShow(LoadingScreen* loading) {
         const SceneFactory make = sceneFactory(row);
         if (make != nullptr) {
             const SceneSpan& first = row.windows.front();
+            std::unique_ptr<Effect> made =
+                make(windowStartMs(sync, first.from), windowEndMs(sync, first.to));
+            Effect* scene = made.get();
             // The list owns its scenes from here on and deletes them in list order.
-            Effect* scene =
-                make(windowStartMs(sync, first.from), windowEndMs(sync, first.to)).release();
-            list->add(scene);
+            list->add(std::move(made));
             // Further windows are set directly, after construction.
             for (size_t w = 1; w < row.windows.size(); ++w) {
                 scene->windowStart[w] = windowStartMs(sync, row.windows[w].from);

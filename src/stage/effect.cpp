@@ -77,17 +77,17 @@ void EffectList::destroy() {
     theInstance = nullptr;
 }
 
-void EffectList::add(Effect* scene) {
+void EffectList::add(std::unique_ptr<Effect> scene) {
     // A black frame after every scene has loaded keeps the screen quiet during start-up.
     clearToBlack();
     activeHooks.present();
-    scenes.push_back(scene);
+    scenes.push_back(std::move(scene));
 }
 
 void EffectList::renderActive() {
     const uint32_t t = activeHooks.showTime();
     bool drew = false;
-    for (Effect* scene : scenes) {
+    for (const std::unique_ptr<Effect>& scene : scenes) {
         if (scene->isActive(t)) {
             scene->render();
             drew = true;
@@ -99,8 +99,9 @@ void EffectList::renderActive() {
 }
 
 EffectList::~EffectList() {
-    for (Effect* scene : scenes) {
-        delete scene;
+    // In list order, through the virtual destructor.
+    for (std::unique_ptr<Effect>& scene : scenes) {
+        scene.reset();
     }
     scenes.clear();
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class Effect {
@@ -28,11 +29,11 @@ public:
     static void destroy();  // deletes every scene in list order, then the list
 
     // Clears and presents one black frame, then appends the scene (the list owns it).
-    void add(Effect* scene);
+    void add(std::unique_ptr<Effect> scene);
     void renderActive();
     ~EffectList();
 
-    std::vector<Effect*> scenes;
+    std::vector<std::unique_ptr<Effect>> scenes;
 };
 
 // What the list needs of the device and the clock. By default the clears and presents go to

@@ -41,7 +41,7 @@ FrameSpan prerollFrames(uint32_t windowStartMs, uint32_t t, int fps) {
 
 int64_t earliestWindowStartHolding(uint32_t t) {
     int64_t earliest = -1;
-    for (const Effect* scene : EffectList::instance()->scenes) {
+    for (const auto& scene : EffectList::instance()->scenes) {
         for (int w = 0; w < 10; ++w) {
             if (scene->windowStart[w] <= t && t <= scene->windowEnd[w] &&
                 (earliest < 0 || scene->windowStart[w] < earliest))

@@ -62,8 +62,8 @@ protected:
     static void SetUpTestSuite() {
         lv::os::setTimeSource(&readWallClock);
         ASSERT_TRUE(lv::test::startHeadlessShow(W, H));
-        for (Effect* scene : EffectList::instance()->scenes)
-            if (auto* c = dynamic_cast<EffectBigCity*>(scene))
+        for (const auto& scene : EffectList::instance()->scenes)
+            if (auto* c = dynamic_cast<EffectBigCity*>(scene.get()))
                 city = c;
     }
     static void TearDownTestSuite() { lv::os::setTimeSource(nullptr); }

@@ -83,7 +83,7 @@ protected:
 
 TEST_F(AssembledShow, ScenesGetTheirWindowsFromTheSong) {
     // The list holds the table's built rows, in table order, with every window the row names.
-    const std::vector<Effect*>& scenes = EffectList::instance()->scenes;
+    const auto& scenes = EffectList::instance()->scenes;
     size_t s = 0;
     for (const SceneRow& row : sceneTable()) {
         if (!row.built())
@@ -138,14 +138,14 @@ TEST_F(AssembledShow, TheLastMillisecondOfAWindowStillDrawsItsScene) {
     // millisecond, inside the last half row where the order index has already moved on, is
     // still the scene's, and the next millisecond is the next scene's or a real gap.
     const PatternSync& sync = *PatternSync::instance();
-    const std::vector<Effect*>& scenes = EffectList::instance()->scenes;
+    const auto& scenes = EffectList::instance()->scenes;
     for (const SceneRow& row : sceneTable()) {
         for (const SceneSpan& span : row.windows) {
             const uint32_t end = windowEndMs(sync, span.to);
             SCOPED_TRACE(std::string(row.className) + " at " + std::to_string(end) + " ms");
             EXPECT_EQ(end + 1, static_cast<uint32_t>(sync.songPositionToMs(span.to.order + 1, 0)));
             int drawing = 0;
-            for (const Effect* scene : scenes) drawing += scene->isActive(end) ? 1 : 0;
+            for (const auto& scene : scenes) drawing += scene->isActive(end) ? 1 : 0;
             EXPECT_EQ(drawing, 1);
             EXPECT_GT(pictureUnderTheLogo(end).maxInRows(0, H), 0);
         }
@@ -158,7 +158,7 @@ TEST_F(AssembledShow, NoSceneMeansABlackFrame) {
     const uint32_t songEnd =
         static_cast<uint32_t>(PatternSync::instance()->songPositionToMs(kOrderCount, 0));
     for (uint32_t t : {songEnd, songEnd + 15, songEnd + 1000}) {
-        for (const Effect* scene : EffectList::instance()->scenes) EXPECT_FALSE(scene->isActive(t));
+        for (const auto& scene : EffectList::instance()->scenes) EXPECT_FALSE(scene->isActive(t));
         showtest::Pixels p;
         EXPECT_EQ(logoAt(t, &p), -1);
         EXPECT_EQ(p.maxInRows(0, H), 0) << "t = " << t << " ms";
@@ -168,12 +168,12 @@ TEST_F(AssembledShow, NoSceneMeansABlackFrame) {
         const uint32_t cut = ms(order, 0);
         for (uint32_t t = cut - 30; t <= cut + 1; ++t) {
             bool active = false;
-            for (const Effect* scene : EffectList::instance()->scenes) active |= scene->isActive(t);
+            for (const auto& scene : EffectList::instance()->scenes) active |= scene->isActive(t);
             EXPECT_TRUE(active) << "t = " << t << " ms, before order " << order;
         }
     }
     // And a scene does draw inside its window (the chain passes a lit picture on).
-    const Effect* first = EffectList::instance()->scenes.front();
+    const Effect* first = EffectList::instance()->scenes.front().get();
     showtest::Pixels p;
     logoAt(first->windowStart[0] + 2000, &p);
     EXPECT_GT(p.maxInRows(0, H), 0) << first->name;

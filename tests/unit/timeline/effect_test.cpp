@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -92,8 +93,8 @@ TEST_F(Timeline, WindowsAreInclusiveAndUnsetWindowsNeverMatch) {
 
 TEST_F(Timeline, AddPresentsABlackFrameThenAppends) {
     EffectList* list = EffectList::instance();
-    list->add(new Scene(0, 10, "A"));
-    list->add(new Scene(0, 10, "B"));
+    list->add(std::make_unique<Scene>(0, 10, "A"));
+    list->add(std::make_unique<Scene>(0, 10, "B"));
     const std::vector<std::string> expected = {kBlackClear, "present", kBlackClear, "present"};
     EXPECT_EQ(events, expected);
     ASSERT_EQ(list->scenes.size(), 2u);
@@ -103,8 +104,8 @@ TEST_F(Timeline, AddPresentsABlackFrameThenAppends) {
 
 TEST_F(Timeline, OverlappingScenesBothDrawInListOrder) {
     EffectList* list = EffectList::instance();
-    list->add(new Scene(2000, 5000, "Late"));
-    list->add(new Scene(1000, 3000, "Early"));
+    list->add(std::make_unique<Scene>(2000, 5000, "Late"));
+    list->add(std::make_unique<Scene>(1000, 3000, "Early"));
     EXPECT_EQ(renderAt(2500), (std::vector<std::string>{"render Late", "render Early"}));
     EXPECT_EQ(renderAt(1000), (std::vector<std::string>{"render Early"}));
     EXPECT_EQ(renderAt(5000), (std::vector<std::string>{"render Late"}));
@@ -113,10 +114,10 @@ TEST_F(Timeline, OverlappingScenesBothDrawInListOrder) {
 TEST_F(Timeline, NoActiveSceneClearsToBlack) {
     EXPECT_EQ(renderAt(0), (std::vector<std::string>{kBlackClear}));  // empty list
     EffectList* list = EffectList::instance();
-    Scene* scene = new Scene(1000, 2000, "City");
+    auto scene = std::make_unique<Scene>(1000, 2000, "City");
     scene->windowStart[1] = 4000;
     scene->windowEnd[1] = 5000;
-    list->add(scene);
+    list->add(std::move(scene));
     EXPECT_EQ(renderAt(999), (std::vector<std::string>{kBlackClear}));   // before
     EXPECT_EQ(renderAt(3000), (std::vector<std::string>{kBlackClear}));  // in the gap
     EXPECT_EQ(renderAt(5001), (std::vector<std::string>{kBlackClear}));  // after
@@ -125,9 +126,9 @@ TEST_F(Timeline, NoActiveSceneClearsToBlack) {
 
 TEST_F(Timeline, DestroyDeletesInListOrderAndTheNextListIsEmpty) {
     EffectList* list = EffectList::instance();
-    list->add(new Scene(0, 1, "First"));
-    list->add(new Scene(0, 1, "Second"));
-    list->add(new Scene(0, 1, "Third"));
+    list->add(std::make_unique<Scene>(0, 1, "First"));
+    list->add(std::make_unique<Scene>(0, 1, "Second"));
+    list->add(std::make_unique<Scene>(0, 1, "Third"));
     events.clear();
     EffectList::destroy();
     EXPECT_EQ(events, (std::vector<std::string>{"delete First", "delete Second", "delete Third"}));
