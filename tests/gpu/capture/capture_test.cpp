@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -298,17 +299,18 @@ TEST_F(Capture, OffGridStillsTogetherEqualStillsOneAtATime) {
 
     const long long together = stillsPrerollFrames(all, dir / "together");
     ASSERT_GT(together, 0);
+    std::map<uint32_t, long long> aloneFrames;  // the pre-roll frames of each still alone
     for (uint32_t t : all) {
         SCOPED_TRACE("still at " + std::to_string(t) + " ms");
         const fs::path alone = dir / ("alone-" + std::to_string(t));
-        ASSERT_GT(stillsPrerollFrames({t}, alone), 0);
+        aloneFrames[t] = stillsPrerollFrames({t}, alone);
+        ASSERT_GT(aloneFrames[t], 0);
         const std::vector<uint8_t> a = readFile(alone / stillName(t));
         ASSERT_FALSE(a.empty());
         EXPECT_EQ(readFile(dir / "together" / stillName(t)), a);
     }
     // Each window replayed once: as many pre-roll frames as its last still needs alone.
-    EXPECT_EQ(together, stillsPrerollFrames({city.back()}, dir / "city") +
-                            stillsPrerollFrames({tunnel.back()}, dir / "tunnel"));
+    EXPECT_EQ(together, aloneFrames[city.back()] + aloneFrames[tunnel.back()]);
 }
 
 TEST_F(Capture, TwoSecondVideoSpan) {
