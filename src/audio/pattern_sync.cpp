@@ -105,6 +105,24 @@ void PatternSync::update(uint32_t t) {
     lastTotalRow_ = totalRow;
 }
 
+PatternSync::FrameState PatternSync::frameState() const {
+    FrameState state{time, row, pattern, order, lastTotalRow_, played_, {}};
+    for (int i = 0; i < kCatchUpRows; ++i)
+        state.playedRows[i] = {playedRows_[i].pattern, playedRows_[i].row};
+    return state;
+}
+
+void PatternSync::restoreFrameState(const FrameState& state) {
+    time = state.time;
+    row = state.row;
+    pattern = state.pattern;
+    order = state.order;
+    lastTotalRow_ = state.lastTotalRow;
+    played_ = state.played;
+    for (int i = 0; i < kCatchUpRows; ++i)
+        playedRows_[i] = {state.playedRows[i].pattern, state.playedRows[i].row};
+}
+
 bool PatternSync::triggers(int code) const {
     for (int i = 0; i < played_; ++i) {
         const PlayedRow& p = playedRows_[i];

@@ -49,6 +49,20 @@ public:
     int32_t currentPattern() const { return pattern; }
     int32_t currentRow() const { return row; }
 
+    // Everything update() changes: kept aside before a frame whose update must leave no trace
+    // (a capture's still between the frames of its replay) and put back after it.
+    struct FrameState {
+        uint32_t time;
+        int32_t row, pattern, order;
+        int64_t lastTotalRow;
+        int played;
+        struct {
+            int32_t pattern, row;
+        } playedRows[kCatchUpRows];
+    };
+    FrameState frameState() const;
+    void restoreFrameState(const FrameState& state);
+
     int32_t rowCount(int32_t pattern) const;
     int32_t patternAtOrder(int32_t order) const;
 

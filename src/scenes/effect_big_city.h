@@ -32,6 +32,12 @@ public:
     EffectBigCity(uint32_t startMs, uint32_t endMs);
     ~EffectBigCity() override;
     void render() override;
+    void saveFrameState() override { saved = {cubes, lastRenderClock, beats}; }
+    void restoreFrameState() override {
+        cubes = saved.cubes;
+        lastRenderClock = saved.lastRenderClock;
+        beats = saved.beats;
+    }
 
     // Where each cube is (scene units) and the wall clock at the end of the latest render (ms).
     CityCubes cubes;
@@ -41,6 +47,12 @@ public:
     SweepHits beats;
 
 private:
+    struct FrameState {
+        CityCubes cubes;
+        uint32_t lastRenderClock;
+        SweepHits beats;
+    } saved{};
+
     void updateCamera(uint32_t now, int32_t order, int32_t row);
     void setWorldView();
     void drawCity();

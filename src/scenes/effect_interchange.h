@@ -23,6 +23,11 @@ public:
     EffectInterchange(uint32_t startMs, uint32_t endMs);
     ~EffectInterchange() override;
     void render() override;
+    void saveFrameState() override { saved = {lastSweep, hits}; }
+    void restoreFrameState() override {
+        lastSweep = saved.lastSweep;
+        hits = saved.hits;
+    }
 
     // The sweep values the latest render() handed to the effect (tests read them).
     InterchangeSweep lastSweep{0.0f, 0.1f};
@@ -32,6 +37,11 @@ public:
     SweepHits hits;
 
 private:
+    struct FrameState {
+        InterchangeSweep lastSweep;
+        SweepHits hits;
+    } saved{};
+
     void updateCamera(uint32_t now, int32_t order);
 
     std::unique_ptr<MeshAsset> interchange;

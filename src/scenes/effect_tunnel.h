@@ -21,10 +21,13 @@ public:
     EffectTunnel(uint32_t startMs, uint32_t endMs);
     ~EffectTunnel() override;
     void render() override;
+    void saveFrameState() override { savedLastBeat = lastBeat; }
+    void restoreFrameState() override { lastBeat = savedLastBeat; }
 
 private:
     // Show time (ms) of the latest frame of this scene on which code 6 occurred.
     int32_t lastBeat = kNeverMs;
+    int32_t savedLastBeat = kNeverMs;
 
     void draw(MeshAsset& mesh, const lv::math::Matrix& world, float beat);
 

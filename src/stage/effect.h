@@ -10,6 +10,12 @@ public:
     Effect();
     virtual ~Effect() = default;
     virtual void render() = 0;
+    // What render() changes in the scene besides what it sets afresh every frame (beat
+    // memories, motion that integrates over frames), kept aside and put back: a frame rendered
+    // between two others of a replay then leaves the scene as it found it. One slot: a save
+    // replaces the one before.
+    virtual void saveFrameState() {}
+    virtual void restoreFrameState() {}
 
     // True when any of the ten inclusive windows holds t.
     bool isActive(uint32_t t) const;

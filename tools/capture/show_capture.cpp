@@ -93,12 +93,28 @@ std::vector<uint8_t> ShowCapture::frame(uint32_t t) {
         // A run on the grid that reached into the pre-roll goes on from where it is.
         const bool continues = onGrid_ && nextFrame_ > span.first && nextFrame_ <= end;
         preroll(continues ? nextFrame_ : span.first, end);
+        if (span.count > 0) {
+            onGrid_ = true;
+            nextFrame_ = end;
+        }
     }
 
     captureClock = t;
-    renderFrame(t);
-    onGrid_ = onGrid;
-    nextFrame_ = at + 1;
+    if (onGrid) {
+        renderFrame(t);
+        onGrid_ = true;
+        nextFrame_ = at + 1;
+    } else {
+        // Off the grid the frame leaves no trace: the run goes on from the grid frame before
+        // it, so later stills of the window need no replay of their own.
+        PatternSync* sync = PatternSync::instance();
+        const PatternSync::FrameState syncState = sync->frameState();
+        const std::vector<Effect*>& scenes = EffectList::instance()->scenes;
+        for (Effect* scene : scenes) scene->saveFrameState();
+        renderFrame(t);
+        for (Effect* scene : scenes) scene->restoreFrameState();
+        sync->restoreFrameState(syncState);
+    }
 
     std::vector<uint8_t> pixels = GraphicsDevice::instance()->device()->readBackBuffer();
     for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;

@@ -11,8 +11,10 @@
 // into a small target of their own, since nothing a scene keeps depends on the picture size.
 //
 // Exact when every earlier frame of the process lay on the grid or before the pre-roll's start
-// (a video, a sheet, one still, stills in ascending order). A still off the grid is followed by
-// a fresh pre-roll for the next frame, whose first hit overwrites what the still left.
+// (a video, a sheet, one still, stills in ascending order). A still off the grid leaves no
+// trace: the song position and every scene keep aside what a frame changes in them before it
+// and get it back after it, so the run goes on along the grid from the frame before the still,
+// and stills in ascending order replay each scene window once whether on the grid or not.
 #pragma once
 
 #include <cstdint>
@@ -58,7 +60,8 @@ private:
     void preroll(uint64_t first, uint64_t end);
 
     int fps_;
-    // The run so far covers grid frames up to nextFrame_ - 1 with nothing off the grid between.
+    // The run so far covers grid frames up to nextFrame_ - 1 with nothing off the grid between
+    // (stills off the grid put back what they changed).
     bool onGrid_ = false;
     uint64_t nextFrame_ = 0;
     uint64_t prerollCount_ = 0;

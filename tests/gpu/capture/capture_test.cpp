@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/pattern_sync.h"
@@ -199,6 +201,104 @@ TEST_F(Capture, SameTimeSamePicture) {
     const std::vector<uint8_t> a = readFile(dir / "a" / name), b = readFile(dir / "b" / name);
     ASSERT_FALSE(a.empty());
     EXPECT_EQ(a, b);
+}
+
+// Runs the tool for `times` at 64 x 36 into `out`; the pre-roll frames it reports, or -1.
+long long stillsPrerollFrames(const std::vector<uint32_t>& times, const fs::path& out) {
+    std::string list;
+    for (uint32_t t : times) list += (list.empty() ? "" : ",") + std::to_string(t);
+    const fs::path err = out.string() + ".err";
+    if (runCapture("--size 64x36 --at " + list + " --out-dir '" + out.string() + "' 2> '" +
+                   err.string() + "'") != 0)
+        return -1;
+    const std::vector<uint8_t> said = readFile(err);
+    const std::string text(said.begin(), said.end());
+    const size_t at = text.rfind(" pre-roll frames");
+    if (at == std::string::npos)
+        return -1;
+    const size_t from = text.rfind('(', at);
+    return from == std::string::npos ? -1 : std::atoll(text.c_str() + from + 1);
+}
+
+std::string stillName(uint32_t t) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%07u.png", t);
+    return name;
+}
+
+TEST_F(Capture, OffGridStillsTogetherEqualStillsOneAtATime) {
+    // Off-grid stills on the first row from (order, 8) on, up to `lastOrder`, where `code`
+    // plays: {one on a row that a grid frame plays too, late on it after that frame; one on a row
+    // no grid frame falls on (a row is shorter than a frame)}. The first changes the beat memory
+    // that the scene keeps after the grid frame; the second is the only frame to play its row,
+    // so it changes what the next grid frame's catch-up sees. The stills after them must see
+    // neither. Empty when the rows are not found.
+    const auto beatStills = [&](int32_t order, int32_t lastOrder, int code) {
+        const auto rowAt = [&](uint32_t t) {
+            PatternSync fresh(sync->data.data(), sync->data.size());
+            fresh.update(t);
+            return std::pair(fresh.currentOrder(), fresh.currentRow());
+        };
+        PatternSync s(sync->data.data(), sync->data.size());
+        int64_t afterGridFrame = -1, alone = -1;
+        for (int32_t o = order; o <= lastOrder; ++o)
+            for (int32_t row = o == order ? 8 : 0; row < s.rowCount(s.patternAtOrder(o)); ++row) {
+                const uint32_t t = static_cast<uint32_t>(s.songPositionToMs(o, row));
+                s.update(t);
+                if (!s.triggers(code))
+                    continue;
+                int64_t gridFrameOnRow = -1;
+                for (uint64_t n = framesBetween(0, t - 40, 30).count; frameTime(n, 30) < t + 40;
+                     ++n)
+                    if (gridFrameOnRow < 0 && rowAt(frameTime(n, 30)) == std::pair(o, row))
+                        gridFrameOnRow = frameTime(n, 30);
+                if (gridFrameOnRow < 0 && alone < 0)
+                    alone = t;
+                // As late on the row as it goes: the memories the two frames leave then differ
+                // the most.
+                for (int64_t d = 2; gridFrameOnRow >= 0 && afterGridFrame < 0 && d < 30; ++d)
+                    if (rowAt(static_cast<uint32_t>(gridFrameOnRow + d + 1)) != std::pair(o, row))
+                        afterGridFrame = gridFrameOnRow + d;
+                if (alone >= 0 && afterGridFrame >= 0)
+                    return std::vector<int64_t>{afterGridFrame, alone};
+            }
+        return std::vector<int64_t>{};
+    };
+    // Off the 30 fps grid: a frame time is never t.
+    const auto offGrid = [](uint32_t t) {
+        while (frameTime(framesBetween(0, t, 30).count, 30) == t) ++t;
+        return t;
+    };
+    const std::vector<int64_t> cityBeats = beatStills(0, 4, kKickCode);
+    const std::vector<int64_t> tunnelBeats = beatStills(30, 31, kClapCode);
+    ASSERT_EQ(cityBeats.size(), 2u);
+    ASSERT_EQ(tunnelBeats.size(), 2u);
+    // Five in the city's first window and five in the tunnel's, each group about its beats.
+    const auto stillsAbout = [&](const std::vector<int64_t>& beats) {
+        std::vector<uint32_t> times;
+        for (int64_t t : {beats[0] - 25, beats[0], beats[0] + 20, beats[1], beats[1] + 160})
+            times.push_back(offGrid(static_cast<uint32_t>(t)));
+        std::sort(times.begin(), times.end());
+        return times;
+    };
+    const std::vector<uint32_t> city = stillsAbout(cityBeats), tunnel = stillsAbout(tunnelBeats);
+    std::vector<uint32_t> all = city;
+    all.insert(all.end(), tunnel.begin(), tunnel.end());
+
+    const long long together = stillsPrerollFrames(all, dir / "together");
+    ASSERT_GT(together, 0);
+    std::map<uint32_t, long long> aloneFrames;  // the pre-roll frames of each still alone
+    for (uint32_t t : all) {
+        SCOPED_TRACE("still at " + std::to_string(t) + " ms");
+        const fs::path alone = dir / ("alone-" + std::to_string(t));
+        aloneFrames[t] = stillsPrerollFrames({t}, alone);
+        ASSERT_GT(aloneFrames[t], 0);
+        const std::vector<uint8_t> a = readFile(alone / stillName(t));
+        ASSERT_FALSE(a.empty());
+        EXPECT_EQ(readFile(dir / "together" / stillName(t)), a);
+    }
+    // Each window replayed once: as many pre-roll frames as its last still needs alone.
+    EXPECT_EQ(together, aloneFrames[city.back()] + aloneFrames[tunnel.back()]);
 }
 
 TEST_F(Capture, TwoSecondVideoSpan) {

@@ -187,6 +187,53 @@ TEST(PatternSync, TriggersSeeEveryRowPlayedSinceThePreviousFrame) {
     }
 }
 
+TEST(PatternSync, AFramePutBackLeavesNoTrace) {
+    // Order 3's pattern carries code 6 on row 10 only. A frame between two others, with the
+    // state kept aside before it and put back after it, must leave the next frame what a run
+    // without it gives: its rows, its catch-up (code 6 of a row only it played) and the first
+    // update's rule.
+    SongFile song = makeSong();
+    song.setCell((3 + 5) % kPatternCount, 5, 10, 7);
+    const auto at = [&](int order, int row) {
+        return static_cast<uint32_t>(song.load().songPositionToMs(order, row)) + 10;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> before;  // the frames before the one put back
+        uint32_t between;
+        uint32_t after;
+    };
+    const Case cases[] = {
+        {"the code on the row only the frame between plays", {at(3, 9)}, at(3, 10), at(3, 11)},
+        {"a frame between on the same row", {at(3, 10)}, at(3, 10) + 5, at(3, 11)},
+        {"before the first update", {}, at(3, 9), at(3, 11)},
+        {"a frame between past the song's end", {at(3, 9)}, 0xFFFFFF00u, at(3, 12)},
+        {"a frame between before the previous one", {at(3, 9)}, at(0, 0), at(3, 11)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PatternSync kept = song.load(), plain = song.load();
+        for (uint32_t t : c.before) {
+            kept.update(t);
+            plain.update(t);
+        }
+        const PatternSync::FrameState state = kept.frameState();
+        kept.update(c.between);
+        kept.restoreFrameState(state);
+        EXPECT_EQ(kept.time, plain.time);
+        EXPECT_EQ(kept.currentOrder(), plain.currentOrder());
+        EXPECT_EQ(kept.currentRow(), plain.currentRow());
+        EXPECT_EQ(kept.triggers(6), plain.triggers(6));
+        kept.update(c.after);
+        plain.update(c.after);
+        EXPECT_EQ(kept.currentOrder(), plain.currentOrder());
+        EXPECT_EQ(kept.currentPattern(), plain.currentPattern());
+        EXPECT_EQ(kept.currentRow(), plain.currentRow());
+        EXPECT_EQ(kept.triggers(6), plain.triggers(6));
+        EXPECT_EQ(kept.triggers(0), plain.triggers(0));
+    }
+}
+
 TEST(PatternSync, ALongerEntryIsReadUpToTheTablesSize) {
     SongFile song = makeSong();
     song.setCell((10 + 5) % kPatternCount, 2, 4, 1);
