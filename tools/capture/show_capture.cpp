@@ -109,10 +109,10 @@ std::vector<uint8_t> ShowCapture::frame(uint32_t t) {
         // it, so later stills of the window need no replay of their own.
         PatternSync* sync = PatternSync::instance();
         const PatternSync::FrameState syncState = sync->frameState();
-        const std::vector<Effect*>& scenes = EffectList::instance()->scenes;
-        for (Effect* scene : scenes) scene->saveFrameState();
+        const auto& scenes = EffectList::instance()->scenes;
+        for (const auto& scene : scenes) scene->saveFrameState();
         renderFrame(t);
-        for (Effect* scene : scenes) scene->restoreFrameState();
+        for (const auto& scene : scenes) scene->restoreFrameState();
         sync->restoreFrameState(syncState);
     }
 
