@@ -195,10 +195,8 @@ struct WindowDeviceParams {
 // thread limit such as prlimit --nproc), tells it how many it may have, unless LP_NUM_THREADS
 // is set already: without that it waits for ever on the first draw for a thread that never
 // started. Called before every context is made, and by a program before its first window (the
-// window's GL library reads the setting when it opens).
+// window's GL library reads the setting when it opens); only the first call probes.
 void fitDriverThreadsToLimit();
-// How many threads, up to `wanted`, this process can have running at once beside its own.
-unsigned threadsThatCanStart(unsigned wanted);
 
 class Device {
 public:

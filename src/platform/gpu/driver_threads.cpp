@@ -22,8 +22,7 @@ void* holdUntilReleased(void* gate) {
     return nullptr;
 }
 
-}  // namespace
-
+// How many threads, up to `wanted`, this process can have running at once beside its own.
 unsigned threadsThatCanStart(unsigned wanted) {
     // Every probe thread waits on the gate until the last has been asked for, so that they all
     // count against the limit at once.
@@ -43,7 +42,15 @@ unsigned threadsThatCanStart(unsigned wanted) {
     return static_cast<unsigned>(started.size());
 }
 
+}  // namespace
+
 void fitDriverThreadsToLimit() {
+    // Once a process: the show asks before its window and again before each context, and a
+    // probe starts a thread a core.
+    static bool probed = false;
+    if (probed)
+        return;
+    probed = true;
     // The user's own choice stands.
     if (std::getenv("LP_NUM_THREADS") != nullptr)
         return;
