@@ -35,8 +35,12 @@ namespace {
 // A job of a --jobs run reports its frames on this descriptor instead of printing progress.
 constexpr const char* kProgressFdVariable = "LUMENVALE_CAPTURE_PROGRESS_FD";
 constexpr int kChildProgressFd = 3;
-// Memory one job takes besides its frame-sized buffers, and per pixel of the picture.
-constexpr uint64_t kJobBaseBytes = 400ull << 20;
+// Memory one job takes besides its frame-sized buffers, and per pixel of the picture. The base
+// is the pre-roll's peak: its frames are never read back, so the software renderer queues a
+// tiny frame's whole geometry until its queue fills (up to 970 MiB measured, for a job that
+// starts deep in a window; flushing each frame keeps it near 400 MiB but makes the pre-roll
+// 1.8 times slower).
+constexpr uint64_t kJobBaseBytes = 1ull << 30;
 constexpr uint64_t kJobBytesPerPixel = 160;
 // A file system with less room than this is full: ffmpeg's next buffered write fails there.
 constexpr uint64_t kFullBelowBytes = 64u << 10;

@@ -99,12 +99,13 @@ TEST(CaptureJobs, OneACoreWithinMemoryAndNoneTooShort) {
         int jobs;
     };
     const Case cases[] = {
-        {8060, 30, 640, 360, 8, 32 * kGiB, 8},    // the whole show on a big machine
-        {8060, 30, 640, 360, 8, 1 * kGiB, 2},     // memory bounds it
-        {8060, 30, 3840, 2160, 16, 8 * kGiB, 4},  // a 4K frame's buffers count
-        {8060, 30, 640, 360, 8, 0, 8},            // no figure for memory: the cores
-        {90, 30, 640, 360, 8, 32 * kGiB, 1},      // three seconds: one job, a second for two
-        {120, 30, 640, 360, 8, 32 * kGiB, 2},    {8060, 30, 640, 360, 1, 32 * kGiB, 1},
+        {8060, 30, 640, 360, 8, 32 * kGiB, 8},     // the whole show on a big machine
+        {8060, 30, 640, 360, 8, 3 * kGiB, 2},      // memory bounds it
+        {8060, 30, 3840, 2160, 16, 10 * kGiB, 4},  // a 4K frame's buffers count
+        {8060, 30, 640, 360, 8, 0, 8},             // no figure for memory: the cores
+        {90, 30, 640, 360, 8, 32 * kGiB, 1},       // three seconds: one job, a second for two
+        {120, 30, 640, 360, 8, 32 * kGiB, 2},
+        {8060, 30, 640, 360, 1, 32 * kGiB, 1},
         {8060, 30, 640, 360, 8, 100u << 20, 1},  // never none
     };
     for (const Case& c : cases)
