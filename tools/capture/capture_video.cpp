@@ -457,6 +457,18 @@ struct Job {
     bool running = false;
 };
 
+// This process's environment with `name` set to `value` (replaced where it was set already).
+std::vector<std::string> jobEnvironment(const std::string& name, const std::string& value) {
+    std::vector<std::string> environment;
+    const std::string prefix = name + "=";
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0)
+            environment.emplace_back(*e);
+    }
+    environment.push_back(prefix + value);
+    return environment;
+}
+
 bool startJob(const CaptureOptions& options, int index, int count, const std::string& out,
               int threadsPerJob, Job* job, std::string* error) {
     int fds[2];
@@ -484,8 +496,17 @@ bool startJob(const CaptureOptions& options, int index, int count, const std::st
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    const std::string fdSetting = std::to_string(kChildProgressFd);
-    const std::string threads = std::to_string(threadsPerJob);
+    // The job's environment is made here, before the fork: between fork and exec the child
+    // may only make async-signal-safe calls, and setenv is not one (another thread of this
+    // process can hold the environment's lock at the moment of the fork).
+    std::vector<std::string> environment =
+        jobEnvironment(kProgressFdVariable, std::to_string(kChildProgressFd));
+    // The software renderer's threads shared out between the jobs, unless set already.
+    if (std::getenv("LP_NUM_THREADS") == nullptr)
+        environment.push_back("LP_NUM_THREADS=" + std::to_string(threadsPerJob));
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
@@ -499,10 +520,7 @@ bool startJob(const CaptureOptions& options, int index, int count, const std::st
         if (getppid() != parent)
             _exit(127);
         dup2(fds[1], kChildProgressFd);  // dup2 clears close-on-exec on the copy
-        setenv(kProgressFdVariable, fdSetting.c_str(), 1);
-        // The software renderer's threads shared out between the jobs, unless set already.
-        setenv("LP_NUM_THREADS", threads.c_str(), 0);
-        execv("/proc/self/exe", argv.data());
+        execve("/proc/self/exe", argv.data(), envp.data());
         _exit(127);
     }
     close(fds[1]);
