@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "audio/pattern_sync.h"
 
@@ -19,3 +21,11 @@ uint32_t runStartupSequence(const StartupOptions& options = {},
                             std::optional<SongPosition> start = std::nullopt);
 // PostProcessor, MusicPlayer, PatternSync, scenes with the EffectList, ResourcePack, device.
 void runShutdown();
+
+class ResourcePack;
+// The pictures and meshes the start-up sequence asks for, in its order: the loading screen's,
+// each scene row's entries, the logos.
+std::vector<std::string> startupEntryOrder();
+// Starts decoding the pack's pictures and meshes ahead in that order (startPredecoding): what
+// the show hands the pack's prefetch to run as soon as the pack is read.
+void predecodeInStartupOrder(const ResourcePack& pack);
