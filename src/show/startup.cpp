@@ -46,9 +46,9 @@ uint32_t runStartupSequence(const StartupOptions& options, std::optional<SongPos
     return startMs;
 }
 
-std::vector<std::string> startupEntryOrder() {
+std::vector<std::string> startupEntryOrder(bool loadingScreen) {
     std::vector<std::string> order;
-    for (int step = 0; step < 8; ++step) order.push_back(loadingImageEntry(step));
+    for (int step = 0; loadingScreen && step < 8; ++step) order.push_back(loadingImageEntry(step));
     for (const SceneRow& row : sceneTable()) {
         if (row.built())
             order.insert(order.end(), row.entries.begin(), row.entries.end());
@@ -58,7 +58,11 @@ std::vector<std::string> startupEntryOrder() {
 }
 
 void predecodeInStartupOrder(const ResourcePack& pack) {
-    startPredecoding(pack, startupEntryOrder());
+    startPredecoding(pack, startupEntryOrder(true));
+}
+
+void predecodeInStartupOrderWithoutLoadingScreen(const ResourcePack& pack) {
+    startPredecoding(pack, startupEntryOrder(false));
 }
 
 void runShutdown() {

@@ -23,9 +23,12 @@ uint32_t runStartupSequence(const StartupOptions& options = {},
 void runShutdown();
 
 class ResourcePack;
-// The pictures and meshes the start-up sequence asks for, in its order: the loading screen's,
-// each scene row's entries, the logos.
-std::vector<std::string> startupEntryOrder();
+// The pictures and meshes the start-up sequence asks for, in its order: the loading screen's
+// (when it is shown), each scene row's entries, the logos.
+std::vector<std::string> startupEntryOrder(bool loadingScreen);
 // Starts decoding the pack's pictures and meshes ahead in that order (startPredecoding): what
-// the show hands the pack's prefetch to run as soon as the pack is read.
+// the show hands the pack's prefetch to run as soon as the pack is read. The second is for a
+// start-up without the loading screen (the capture tool's, the benchmark's), whose pictures
+// would only hold up the first scene's.
 void predecodeInStartupOrder(const ResourcePack& pack);
+void predecodeInStartupOrderWithoutLoadingScreen(const ResourcePack& pack);

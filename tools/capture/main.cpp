@@ -160,7 +160,8 @@ int main(int argc, char** argv) {
     demoSettings.music = false;  // the clock is the frame number; the sound is muxed afterwards
     installCaptureClock();
 
-    ResourcePack::prefetch();  // read while the device is made
+    // Read, and its pictures and meshes decoded, while the device is made.
+    ResourcePack::prefetch(predecodeInStartupOrderWithoutLoadingScreen);
     if (options.mode() == CaptureMode::Stills) {
         // Past the track's end the show has ended: there is nothing but black to capture.
         const int64_t end = trackLengthMs();
