@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
     // A start row is a command-line value like any other: it is refused before any window
     // opens, so the pattern data is read from the pack first.
     if (line.start) {
-        ResourcePack::prefetch(predecodeInStartupOrder);
+        // Without decoding ahead: its threads would still be at work when the display is opened
+        // below, and the display's set-up starts helper processes (the session bus's) whose
+        // child of fork() can hang on a lock one of them held. The first request starts it.
+        ResourcePack::prefetch();
         if (!checkStartPosition(*PatternSync::instance(), *line.start, &error))
             badCommandLine(error);
     }

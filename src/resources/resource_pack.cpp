@@ -201,7 +201,10 @@ std::string chosenPackPath(std::vector<std::string>* searched) {
 struct Prefetch {
     std::string path;
     std::future<std::unique_ptr<ResourcePack>> pack;
-    std::unique_ptr<ResourcePack> unused;  // read ahead for a path that was not the one asked for
+    // Packs read ahead for a path that was not the one asked for. Never freed, not even at
+    // exit: work the hook started may still point into them.
+    std::vector<std::unique_ptr<ResourcePack>>* unused =
+        new std::vector<std::unique_ptr<ResourcePack>>;
 };
 Prefetch& prefetched() {
     static Prefetch thePrefetch;
@@ -262,9 +265,10 @@ ResourcePack* ResourcePack::instance() {
             theInstance = ready.release();
             return theInstance;
         }
-        // Not the pack the show reads after all. Work that whenRead started may still point
+        // Not the pack the show reads after all; work that whenRead started may still point
         // into it, so it stays until the process ends.
-        p.unused = std::move(ready);
+        if (ready)
+            p.unused->push_back(std::move(ready));
     }
     theInstance = new ResourcePack(path);
     return theInstance;

@@ -50,6 +50,8 @@ public:
     // damaged file then, exactly as it would have; nothing is shown from the other thread.
     // `whenRead`, if given, runs on that thread as soon as the pack is read whole and sound,
     // with the pack: the place to start work that needs its entries (decoding pictures ahead).
+    // Those threads go on after the caller does: until they are done, the process forks nothing
+    // that does more than exec (a child of fork() can hang on a lock one of them held).
     static void prefetch(void (*whenRead)(const ResourcePack&) = nullptr);
 
     // Reads and decodes the pack at `path`. A missing file shows its message box and leaves

@@ -28,7 +28,7 @@ class ResourcePack;
 std::vector<std::string> startupEntryOrder(bool loadingScreen);
 // Starts decoding the pack's pictures and meshes ahead in that order (startPredecoding): what
 // the show hands the pack's prefetch to run as soon as the pack is read. The second is for a
-// start-up without the loading screen (the capture tool's, the benchmark's), whose pictures
-// would only hold up the first scene's.
+// start-up without the loading screen (show_bench's), whose pictures would only hold up the
+// first scene's.
 void predecodeInStartupOrder(const ResourcePack& pack);
 void predecodeInStartupOrderWithoutLoadingScreen(const ResourcePack& pack);

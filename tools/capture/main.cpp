@@ -160,8 +160,7 @@ int main(int argc, char** argv) {
     demoSettings.music = false;  // the clock is the frame number; the sound is muxed afterwards
     installCaptureClock();
 
-    // Read, and its pictures and meshes decoded, while the device is made.
-    ResourcePack::prefetch(predecodeInStartupOrderWithoutLoadingScreen);
+    ResourcePack::prefetch();  // read while the device is made
     if (options.mode() == CaptureMode::Stills) {
         // Past the track's end the show has ended: there is nothing but black to capture.
         const int64_t end = trackLengthMs();
