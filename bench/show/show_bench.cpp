@@ -188,8 +188,10 @@ int main(int argc, char** argv) {
     demoSettings.width = width;
     demoSettings.height = height;
     const std::string mode = argv[1];
+    // As the show does: the pack and its pictures and meshes are decoded while the device is made
+    // (the sequence below shows no loading screen).
     if (mode == "real")
-        ResourcePack::prefetch();  // as the show does, while the device is made
+        ResourcePack::prefetch(predecodeInStartupOrderWithoutLoadingScreen);
     if (GraphicsDevice::instance()->createHeadless(width, height) != kResultOk) {
         std::fprintf(stderr, "show_bench: no headless device\n");
         return 1;

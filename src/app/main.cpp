@@ -57,6 +57,9 @@ int main(int argc, char** argv) {
     // A start row is a command-line value like any other: it is refused before any window
     // opens, so the pattern data is read from the pack first.
     if (line.start) {
+        // Without decoding ahead: its threads would still be at work when the display is opened
+        // below, and the display's set-up starts helper processes (the session bus's) whose
+        // child of fork() can hang on a lock one of them held. The first request starts it.
         ResourcePack::prefetch();
         if (!checkStartPosition(*PatternSync::instance(), *line.start, &error))
             badCommandLine(error);
@@ -83,8 +86,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The pack is read and decoded while the window and the device are made.
-    ResourcePack::prefetch();
+    // The pack is read and decoded while the window and the device are made, and its pictures
+    // and meshes are decoded as soon as it is there.
+    ResourcePack::prefetch(predecodeInStartupOrder);
     lv::os::Window* window =
         createMainWindow(demoSettings.width, demoSettings.height, demoSettings.fullscreen);
     if (GraphicsDevice::instance()->create(window, demoSettings.width, demoSettings.height,

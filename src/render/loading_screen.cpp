@@ -15,12 +15,14 @@ constexpr uint32_t kFlickerOldMs = 25;  // the old image, before the new one set
 
 }  // namespace
 
+std::string loadingImageEntry(int step) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "load%02d.png", step);
+    return name;
+}
+
 LoadingScreen::LoadingScreen() : sleep([](uint32_t ms) { lv::os::sleep(ms); }) {
-    for (int i = 0; i < 8; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof(name), "load%02d.png", i);
-        images[i] = textureFromPack(name);
-    }
+    for (int i = 0; i < 8; ++i) images[i] = textureFromPack(loadingImageEntry(i).c_str());
     effect = effectFromPack("Scene.fx", EffectFailure::Ignore);
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace lv::fx {
 class Effect;
@@ -11,6 +12,9 @@ class Effect;
 namespace lv::gpu {
 class Texture;
 }
+
+// The pack entry of progress step `step` (0 to 7): "load00.png" to "load07.png".
+std::string loadingImageEntry(int step);
 
 class LoadingScreen {
 public:

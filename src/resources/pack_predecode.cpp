@@ -8,10 +8,12 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "platform/os/system.h"
 #include "resources/resource_pack.h"
 
 namespace {
@@ -22,28 +24,36 @@ bool hasExtension(const PackEntry& entry, const char* extension) {
     return length >= n && strncasecmp(entry.name + length - n, extension, n) == 0;
 }
 
-// Every picture and mesh of the pack as one batch of jobs, the largest entries first, decoded by
-// worker threads while the device's thread goes on with the start-up. A request waits only for
-// its own entry; one whose job no worker has taken yet runs it itself.
+// Every picture and mesh of the pack as one batch of jobs, decoded by worker threads while the
+// device's thread goes on with the start-up: the entries named first in the order given (the
+// order the device's thread will ask for them, so that it finds each one ready), then the rest,
+// the largest first. A request waits only for its own entry; one whose job no worker has taken
+// yet runs it itself.
 class Batch {
 public:
-    Batch() {
-        for (const PackEntry& entry : ResourcePack::instance()->entries) {
+    Batch(const ResourcePack& pack, const std::vector<std::string>& first, size_t workers) {
+        for (const PackEntry& entry : pack.entries) {
             if (hasExtension(entry, ".png"))
-                jobs_.push_back({&entry, true});
+                jobs_.push_back({&entry, true, kUnnamed});
             else if (hasExtension(entry, ".x"))
-                jobs_.push_back({&entry, false});
+                jobs_.push_back({&entry, false, kUnnamed});
         }
-        std::stable_sort(jobs_.begin(), jobs_.end(),
-                         [](const Job& a, const Job& b) { return a.entry->size > b.entry->size; });
+        for (size_t n = 0; n < first.size(); ++n) {
+            for (Job& job : jobs_) {
+                if (job.rank == kUnnamed &&
+                    std::strncmp(job.entry->name, first[n].c_str(), sizeof job.entry->name) == 0)
+                    job.rank = n;
+            }
+        }
+        std::stable_sort(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.entry->size > b.entry->size;
+        });
         for (size_t i = 0; i < jobs_.size(); ++i) index_.emplace(jobs_[i].entry, i);
         chains_.resize(jobs_.size());
         meshes_.resize(jobs_.size());
         state_ = std::make_unique<std::atomic<int>[]>(jobs_.size());
         for (size_t i = 0; i < jobs_.size(); ++i) state_[i] = kQueued;
-        // The device's thread has its own work: one worker fewer than the cores.
-        const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        const size_t workers = std::min(jobs_.size(), std::max<size_t>(1, cores - 1));
+        workers = std::min(jobs_.size(), std::max<size_t>(1, workers));
         // Short of threads, the ones that started do it all; with none, each request decodes
         // its own entry on the device's thread, as without a batch.
         try {
@@ -73,9 +83,11 @@ public:
 private:
     static constexpr int kQueued = 0, kRunning = 1, kDecoded = 2, kFailed = 3;
     static constexpr size_t kNone = ~size_t{0};
+    static constexpr size_t kUnnamed = ~size_t{0};
     struct Job {
         const PackEntry* entry;
         bool picture;
+        size_t rank;  // place in the order asked for; kUnnamed for the rest
     };
 
     // Job i if this thread is the first to take it.
@@ -144,20 +156,34 @@ Predecoded& predecoded() {
     return *thePredecoded;
 }
 
-Batch* batch() {
+// One worker fewer than the cores: the device's thread has its own work.
+size_t workerCount() {
+    return std::max<size_t>(1, lv::os::usableCores() - 1);
+}
+
+void start(const ResourcePack& pack, const std::vector<std::string>& first) {
     Predecoded& p = predecoded();
-    if (!p.done) {
-        p.done = true;
-        try {
-            p.batch = std::make_unique<Batch>();
-        } catch (const std::bad_alloc&) {
-            // No room to decode ahead: every request decodes its own entry, as without a batch.
-        }
+    if (p.done)
+        return;
+    p.done = true;
+    try {
+        p.batch = std::make_unique<Batch>(pack, first, workerCount());
+    } catch (const std::bad_alloc&) {
+        // No room to decode ahead: every request decodes its own entry, as without a batch.
     }
-    return p.batch.get();
+}
+
+Batch* batch() {
+    if (!predecoded().done)
+        start(*ResourcePack::instance(), {});
+    return predecoded().batch.get();
 }
 
 }  // namespace
+
+void startPredecoding(const ResourcePack& pack, const std::vector<std::string>& first) {
+    start(pack, first);
+}
 
 const lv::image::MipChain* predecodedPicture(const PackEntry& entry) {
     Batch* b = batch();

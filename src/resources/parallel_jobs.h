@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/os/system.h"
+
 // The threads a runner could not start are no failure: the ones that did start, and the calling
 // thread, take the jobs that would have gone to them.
 struct StdThreadStarter {
@@ -62,8 +64,8 @@ void runParallelJobsOn(size_t threads, size_t count, const Job& job, const Start
         std::rethrow_exception(failure);
 }
 
-// runParallelJobsOn with one thread a core.
+// runParallelJobsOn with one thread a core this process may run on.
 template <class Job>
 void runParallelJobs(size_t count, const Job& job) {
-    runParallelJobsOn(std::max(1u, std::thread::hardware_concurrency()), count, job);
+    runParallelJobsOn(lv::os::usableCores(), count, job);
 }

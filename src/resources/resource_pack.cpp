@@ -201,6 +201,10 @@ std::string chosenPackPath(std::vector<std::string>* searched) {
 struct Prefetch {
     std::string path;
     std::future<std::unique_ptr<ResourcePack>> pack;
+    // Packs read ahead for a path that was not the one asked for. Never freed, not even at
+    // exit: work the hook started may still point into them.
+    std::vector<std::unique_ptr<ResourcePack>>* unused =
+        new std::vector<std::unique_ptr<ResourcePack>>;
 };
 Prefetch& prefetched() {
     static Prefetch thePrefetch;
@@ -209,7 +213,7 @@ Prefetch& prefetched() {
 
 }  // namespace
 
-void ResourcePack::prefetch() {
+void ResourcePack::prefetch(void (*whenRead)(const ResourcePack&)) {
     Prefetch& p = prefetched();
     if (theInstance != nullptr || p.pack.valid())
         return;
@@ -218,9 +222,14 @@ void ResourcePack::prefetch() {
     if (p.path.empty())
         return;  // instance() reports it
     try {
-        p.pack = std::async(std::launch::async, [path = p.path] {
+        p.pack = std::async(std::launch::async, [path = p.path, whenRead] {
+            // The device's thread is busy making the device meanwhile: its core is left to it,
+            // and the pictures and meshes start decoding as soon as their entries are there.
+            const size_t threads = std::max(1u, lv::os::usableCores() - 1);
             auto pack = std::unique_ptr<ResourcePack>(new ResourcePack());
-            pack->read(path);
+            pack->read(path, threads);
+            if (whenRead != nullptr && pack->opened_ && pack->damage_.empty())
+                whenRead(*pack);
             return pack;
         });
     } catch (const std::system_error&) {
@@ -256,6 +265,10 @@ ResourcePack* ResourcePack::instance() {
             theInstance = ready.release();
             return theInstance;
         }
+        // Not the pack the show reads after all; work that whenRead started may still point
+        // into it, so it stays until the process ends.
+        if (ready)
+            p.unused->push_back(std::move(ready));
     }
     theInstance = new ResourcePack(path);
     return theInstance;
@@ -267,7 +280,7 @@ void ResourcePack::destroy() {
 }
 
 ResourcePack::ResourcePack(const std::string& path) {
-    read(path);
+    read(path, lv::os::usableCores());
     report(path);
 }
 
@@ -281,10 +294,10 @@ void ResourcePack::report(const std::string& path) const {
     }
 }
 
-void ResourcePack::read(const std::string& path) {
+void ResourcePack::read(const std::string& path, size_t threads) {
     path_ = path;
     try {
-        opened_ = readEntries(path);
+        opened_ = readEntries(path, threads);
     } catch (const PackDamage& d) {
         opened_ = true;
         damage_ = d.reason;
@@ -306,7 +319,7 @@ void ResourcePack::failEntry(const PackEntry& entry, const std::string& reason) 
                        "\": " + reason);
 }
 
-bool ResourcePack::readEntries(const std::string& path) {
+bool ResourcePack::readEntries(const std::string& path, size_t threads) {
     PackReader reader(path);
     if (!reader.open())
         return false;
@@ -352,7 +365,7 @@ bool ResourcePack::readEntries(const std::string& path) {
     std::stable_sort(lzma.begin(), lzma.end(),
                      [&](size_t a, size_t b) { return records[a].size > records[b].size; });
     std::vector<std::string> errors(records.size());
-    runParallelJobs(lzma.size(), [&](size_t job) {
+    runParallelJobsOn(threads, lzma.size(), [&](size_t job) {
         const size_t i = lzma[job];
         const Record& r = records[i];
         size_t produced = 0;

@@ -45,10 +45,14 @@ public:
     static void destroy();
     // Starts reading and decoding the pack instance() will read on a thread of its own, so that
     // the work overlaps what the process does before its first request (the window and the
-    // device). Call it once overridePath and baseDirectory are final. instance() waits for it
-    // and reports a missing or damaged file then, exactly as it would have; nothing is shown
-    // from the other thread.
-    static void prefetch();
+    // device); that thread and its helpers leave one core to the caller. Call it once
+    // overridePath and baseDirectory are final. instance() waits for it and reports a missing or
+    // damaged file then, exactly as it would have; nothing is shown from the other thread.
+    // `whenRead`, if given, runs on that thread as soon as the pack is read whole and sound,
+    // with the pack: the place to start work that needs its entries (decoding pictures ahead).
+    // Those threads go on after the caller does: until they are done, the process forks nothing
+    // that does more than exec (a child of fork() can hang on a lock one of them held).
+    static void prefetch(void (*whenRead)(const ResourcePack&) = nullptr);
 
     // Reads and decodes the pack at `path`. A missing file shows its message box and leaves
     // the pack empty; a damaged file shows a message box naming what is wrong and exits -1.
@@ -72,11 +76,12 @@ public:
     int32_t count = 0;
 
 private:
-    // Fills entries from the file at `path` without a word to the user, and notes in opened_
-    // and damage_ whether it opened and what is wrong with a damaged one.
-    void read(const std::string& path);
+    // Fills entries from the file at `path` without a word to the user, decoding on up to
+    // `threads` threads, and notes in opened_ and damage_ whether it opened and what is wrong
+    // with a damaged one.
+    void read(const std::string& path, size_t threads);
     // false when the file cannot be opened; throws PackDamage.
-    bool readEntries(const std::string& path);
+    bool readEntries(const std::string& path, size_t threads);
     // What read found, as the constructor reports it: a box, or the damaged pack's end.
     void report(const std::string& path) const;
 

@@ -14,6 +14,7 @@
 #include "show/show.h"
 #include "show/start_position.h"
 #include "stage/effect.h"
+#include "stage/scene_table.h"
 
 uint32_t runStartupSequence(const StartupOptions& options, std::optional<SongPosition> start) {
     // The loading screen is the pack's first request: the whole pack is read and decoded here.
@@ -43,6 +44,25 @@ uint32_t runStartupSequence(const StartupOptions& options, std::optional<SongPos
     if (options.music)
         MusicPlayer::instance()->play();
     return startMs;
+}
+
+std::vector<std::string> startupEntryOrder(bool loadingScreen) {
+    std::vector<std::string> order;
+    for (int step = 0; loadingScreen && step < 8; ++step) order.push_back(loadingImageEntry(step));
+    for (const SceneRow& row : sceneTable()) {
+        if (row.built())
+            order.insert(order.end(), row.entries.begin(), row.entries.end());
+    }
+    for (const LogoRow& logo : kLogoTable) order.push_back(logo.file);
+    return order;
+}
+
+void predecodeInStartupOrder(const ResourcePack& pack) {
+    startPredecoding(pack, startupEntryOrder(true));
+}
+
+void predecodeInStartupOrderWithoutLoadingScreen(const ResourcePack& pack) {
+    startPredecoding(pack, startupEntryOrder(false));
 }
 
 void runShutdown() {

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "audio/pattern_sync.h"
 
@@ -19,3 +21,14 @@ uint32_t runStartupSequence(const StartupOptions& options = {},
                             std::optional<SongPosition> start = std::nullopt);
 // PostProcessor, MusicPlayer, PatternSync, scenes with the EffectList, ResourcePack, device.
 void runShutdown();
+
+class ResourcePack;
+// The pictures and meshes the start-up sequence asks for, in its order: the loading screen's
+// (when it is shown), each scene row's entries, the logos.
+std::vector<std::string> startupEntryOrder(bool loadingScreen);
+// Starts decoding the pack's pictures and meshes ahead in that order (startPredecoding): what
+// the show hands the pack's prefetch to run as soon as the pack is read. The second is for a
+// start-up without the loading screen (show_bench's), whose pictures would only hold up the
+// first scene's.
+void predecodeInStartupOrder(const ResourcePack& pack);
+void predecodeInStartupOrderWithoutLoadingScreen(const ResourcePack& pack);

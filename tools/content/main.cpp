@@ -1,5 +1,6 @@
 // lumenvale-content: generates every asset of the show and writes the pack.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content.h"
@@ -34,6 +36,17 @@ std::vector<GeneratorEntry>& generators() {
 std::vector<CommandEntry>& commands() {
     static std::vector<CommandEntry> list;
     return list;
+}
+
+// PNG data is deflated already: LZMA takes a few per cent more off it, and decoding that costs
+// the show's start-up more than any other entry (about 10 MB/s on one core, where the meshes
+// decode at 50 to 60), so pictures go into the pack as they are, like the Ogg stream.
+bool storedAsIs(const std::string& name) {
+    constexpr std::string_view png = ".png";
+    return name.size() >= png.size() &&
+           std::equal(png.rbegin(), png.rend(), name.rbegin(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
 }
 
 // On standard output when asked for (--help), on standard error after a bad command line.
@@ -99,7 +112,7 @@ int runBuild(int argc, char** argv) {
             throw std::runtime_error("two generators made " + f.name);
         if (!outDir.empty() && !writeFile(outDir + "/" + f.name, f.bytes))
             throw std::runtime_error("cannot write " + outDir + "/" + f.name);
-        inputs.push_back({f.name, std::move(f.bytes), f.store});
+        inputs.push_back({f.name, std::move(f.bytes), f.store || storedAsIs(f.name)});
     }
     if (!packPath.empty()) {
         std::string error;

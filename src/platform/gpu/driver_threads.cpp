@@ -1,11 +1,12 @@
 #include "platform/gpu/device.h"
 
+#include "platform/os/system.h"
+
 #include <pthread.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace lv::gpu {
@@ -58,7 +59,8 @@ void fitDriverThreadsToLimit() {
     // (a process or thread limit such as prlimit --nproc), waits for it for ever on the first
     // draw. Where the machine's threads are short it is told beforehand how many it may have;
     // 0 makes it rasterise on the drawing thread.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // It starts one a core it may run on (its affinity mask, like ours).
+    const unsigned cores = lv::os::usableCores();
     const unsigned wanted = cores + kThreadsKeptForTheShow;
     const unsigned available = threadsThatCanStart(wanted);
     if (available >= wanted)

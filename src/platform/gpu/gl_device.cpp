@@ -84,6 +84,10 @@ struct Shared {
     GLuint depth = 0;              // the back buffer's D16 renderbuffer, shared by every target
     int depthWidth = 0;            // pixels
     int depthHeight = 0;           // pixels
+    // Textures get immutable storage of exactly their levels at once (GL 4.2 or
+    // ARB_texture_storage). Level by level, the driver guesses a whole chain from level 0 and
+    // allocates (and clears) levels a one-level target never uses.
+    bool textureStorage = false;
 
     // What the draws read. Each object unsets itself when it is destroyed, so a later draw
     // finds nothing set rather than freed memory.
@@ -189,9 +193,13 @@ public:
         glBindTexture(GL_TEXTURE_2D, name_);
         const GLenum internal = format_ == Format::RGBA8 ? GL_RGBA8 : GL_RGBA16F;
         const GLenum type = format_ == Format::RGBA8 ? GL_UNSIGNED_BYTE : GL_HALF_FLOAT;
-        for (int level = 0; level < levels_; ++level) {
-            glTexImage2D(GL_TEXTURE_2D, level, internal, levelWidth(level), levelHeight(level), 0,
-                         GL_RGBA, type, nullptr);
+        if (shared_->textureStorage) {
+            glTexStorage2D(GL_TEXTURE_2D, levels_, internal, width_, height_);
+        } else {
+            for (int level = 0; level < levels_; ++level) {
+                glTexImage2D(GL_TEXTURE_2D, level, internal, levelWidth(level), levelHeight(level),
+                             0, GL_RGBA, type, nullptr);
+            }
         }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels_ - 1);
@@ -493,6 +501,8 @@ public:
         // The show's clip space: y up with +1 at row 0 (the top row, which every target stores
         // first) and depth 0..1.
         LV_GL(glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE));
+        shared_->textureStorage =
+            epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
 
         LV_GL(glGenRenderbuffers(1, &backColor_));
         LV_GL(glBindRenderbuffer(GL_RENDERBUFFER, backColor_));

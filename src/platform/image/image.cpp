@@ -70,6 +70,24 @@ void appendPngBytes(png_structp png, png_bytep data, png_size_t size) {
 // that level's texel units, clamped at its edges. Where a size halves evenly that is the mean
 // of a 2 x 2 block; an odd size blends three source texels with fractional weights.
 std::vector<uint8_t> filterLevel(const std::vector<uint8_t>& src, int w, int h, int nw, int nh) {
+    if (w == 2 * nw && h == 2 * nh) {
+        // Both sizes halve evenly: every weight below is exactly 1/2, so the general path's
+        // float sums are exact quarters and its rounding is (a + b + c + d + 2) / 4. The same
+        // bytes in integers, several times faster on the start-up's largest pictures.
+        std::vector<uint8_t> dst(static_cast<size_t>(nw) * nh * 4);
+        const size_t stride = static_cast<size_t>(w) * 4;
+        for (int y = 0; y < nh; ++y) {
+            const uint8_t* row0 = src.data() + static_cast<size_t>(2 * y) * stride;
+            const uint8_t* row1 = row0 + stride;
+            uint8_t* out = dst.data() + static_cast<size_t>(y) * nw * 4;
+            for (size_t i = 0; i < static_cast<size_t>(nw) * 4; ++i) {
+                const size_t a = (i / 4) * 8 + i % 4;
+                out[i] =
+                    static_cast<uint8_t>((row0[a] + row0[a + 4] + row1[a] + row1[a + 4] + 2) / 4);
+            }
+        }
+        return dst;
+    }
     struct Tap {
         int first;
         int second;

@@ -4,6 +4,7 @@
 #include "platform/os/window.h"
 
 #include <SDL.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -159,6 +160,18 @@ std::string currentDirectory() {
         text.pop_back();
     }
     return text;
+}
+
+unsigned usableCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0) {
+        const int count = CPU_COUNT(&cores);
+        if (count > 0) {
+            return static_cast<unsigned>(count);
+        }
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 std::string executableDirectory() {

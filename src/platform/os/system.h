@@ -43,6 +43,11 @@ void sleep(uint32_t milliseconds);
 // The process's current working directory, without a trailing separator unless it is the root.
 std::string currentDirectory();
 
+// The cores this process may run on (its affinity mask, which taskset, a container or a cgroup's
+// cpuset narrows), at least 1. std::thread::hardware_concurrency counts every core of the machine
+// instead, so threads sized by it crowd one another on the few cores the process really has.
+unsigned usableCores();
+
 // The folder of the running executable (from /proc/self/exe, links resolved), without a trailing
 // separator; empty when the system does not say.
 std::string executableDirectory();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -68,6 +69,65 @@ TEST(MipChain, LevelsHalveDownToOnePixelAndFilterLikeALinearSampleAtTexelCentres
     std::string error;
     EXPECT_FALSE(lv::image::decodeMipChain("not a picture", 13, &chain, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// One level down as a linear sample at each texel's centre, in floats: the filter's definition,
+// which the integer path for sizes that halve evenly must match byte for byte.
+std::vector<uint8_t> linearLevel(const std::vector<uint8_t>& src, int w, int h, int nw, int nh) {
+    auto tap = [](int x, int from, int to, int* first, int* second) {
+        const float u = (x + 0.5f) * static_cast<float>(from) / static_cast<float>(to) - 0.5f;
+        const float base = std::floor(u);
+        *first = std::clamp(static_cast<int>(base), 0, from - 1);
+        *second = std::clamp(static_cast<int>(base) + 1, 0, from - 1);
+        return u - base;
+    };
+    std::vector<uint8_t> out;
+    for (int y = 0; y < nh; ++y) {
+        int y0 = 0, y1 = 0;
+        const float wy = tap(y, h, nh, &y0, &y1);
+        for (int x = 0; x < nw; ++x) {
+            int x0 = 0, x1 = 0;
+            const float wx = tap(x, w, nw, &x0, &x1);
+            for (int c = 0; c < 4; ++c) {
+                auto at = [&](int px, int py) {
+                    return src[(static_cast<size_t>(py) * w + px) * 4 + c];
+                };
+                const float top = at(x0, y0) + (at(x1, y0) - at(x0, y0)) * wx;
+                const float bottom = at(x0, y1) + (at(x1, y1) - at(x0, y1)) * wx;
+                const float v = top + (bottom - top) * wy;
+                out.push_back(static_cast<uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)));
+            }
+        }
+    }
+    return out;
+}
+
+TEST(MipChain, EveryLevelIsTheLinearSampleByteForByteAtEvenAndOddSizes) {
+    // 64 x 32 halves evenly down to 2 x 1, then 2 x 1 to 1 x 1 does not; 40 x 18 meets an odd
+    // size at 5 x 9. Noise reaches every rounding case of a 2 x 2 mean (sums 0 to 3 mod 4).
+    const int sizes[][2] = {{64, 32}, {40, 18}};
+    uint32_t state = 12345;
+    for (const auto& size : sizes) {
+        const int width = size[0], height = size[1];
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+        for (uint8_t& byte : rgba) {
+            state = state * 1664525u + 1013904223u;
+            byte = static_cast<uint8_t>(state >> 24);
+        }
+        const lv::image::MipChain chain = chainOf(width, height, rgba);
+        std::vector<uint8_t> expected = rgba;
+        int w = width, h = height;
+        for (size_t k = 1; k < chain.levels.size(); ++k) {
+            const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+            expected = linearLevel(expected, w, h, nw, nh);
+            EXPECT_TRUE(chain.levels[k] == expected)
+                << "level " << k << " (" << nw << " x " << nh << ")";
+            w = nw;
+            h = nh;
+        }
+        EXPECT_EQ(w * h, 1);
+    }
 }
 
 TEST(PictureDecode, AHeaderClaimingTooManyPixelsIsRefusedBeforeDecoding) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/os/dialog.h"
 #include "platform/os/system.h"
@@ -105,6 +107,26 @@ TEST(MessageBox, LongLinesWrapWithinTheColumns) {
             from = end + 1;
         }
     }
+}
+
+TEST(UsableCores, CountsTheCoresTheAffinityMaskAllowsNotTheMachines) {
+    cpu_set_t original;
+    ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+    EXPECT_EQ(lv::os::usableCores(), static_cast<unsigned>(CPU_COUNT(&original)));
+    // Narrowed to one allowed core, then to two where there are two: what taskset does.
+    std::vector<int> allowed;
+    for (int cpu = 0; cpu < CPU_SETSIZE && allowed.size() < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &original))
+            allowed.push_back(cpu);
+    }
+    for (size_t n = 1; n <= allowed.size(); ++n) {
+        cpu_set_t narrowed;
+        CPU_ZERO(&narrowed);
+        for (size_t i = 0; i < n; ++i) CPU_SET(allowed[i], &narrowed);
+        ASSERT_EQ(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
+        EXPECT_EQ(lv::os::usableCores(), n);
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
 }
 
 TEST(CurrentDirectory, IsTheWorkingDirectoryWithoutATrailingSeparator) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -326,6 +327,53 @@ TEST(PackInstance, APrefetchedPackIsThePackInstanceReads) {
     EXPECT_EQ(dataOf(ResourcePack::instance()->find("patterndata.bin")), bytesOf("q"));
     ResourcePack::destroy();
     ResourcePack::overridePath.clear();
+    baseDirectory.clear();
+}
+
+// What the prefetch's hook saw, on which thread.
+struct HookRun {
+    int calls = 0;
+    const ResourcePack* pack = nullptr;
+    std::thread::id thread;
+    std::vector<uint8_t> meshData;  // the LZMA entry as the hook found it
+};
+HookRun hookRun;
+void recordHookRun(const ResourcePack& pack) {
+    ++hookRun.calls;
+    hookRun.pack = &pack;
+    hookRun.thread = std::this_thread::get_id();
+    for (const PackEntry& e : pack.entries) {
+        if (std::strcmp(e.name, "mesh.x") == 0)
+            hookRun.meshData.assign(e.data, e.data + e.size);
+    }
+}
+
+TEST(PackInstance, APrefetchsHookRunsOnTheReadingThreadWithTheDecodedPackInstanceReturns) {
+    const std::string dir = freshDir("prefetch-hook");
+    const std::vector<uint8_t> mesh = sampleText(5000, 4);
+    writeFile(dir + "/lumenvale.salad", assemble({{storedEntry("patterndata.bin", bytesOf("p")),
+                                                   lzmaEntry("mesh.x", writerLzma(mesh), 5000)}}));
+    baseDirectory = dir + "/";
+    hookRun = {};
+    ResourcePack::prefetch(recordHookRun);
+    ResourcePack* pack = ResourcePack::instance();
+    EXPECT_EQ(hookRun.calls, 1);
+    EXPECT_EQ(hookRun.pack, pack) << "the hook gets the pack the show then reads";
+    EXPECT_NE(hookRun.thread, std::this_thread::get_id());
+    EXPECT_EQ(hookRun.meshData, mesh) << "every entry is decoded when the hook runs";
+    ResourcePack::destroy();
+
+    // A damaged pack is never handed to it (it would end the child with 7); the first request
+    // still ends the show with the damaged pack's message.
+    std::vector<uint8_t> file = assemble({{storedEntry("patterndata.bin", bytesOf("p"))}});
+    file.resize(file.size() - 1);
+    writeFile(dir + "/lumenvale.salad", file);
+    EXPECT_EXIT(
+        {
+            ResourcePack::prefetch([](const ResourcePack&) { std::_Exit(7); });
+            ResourcePack::instance();
+        },
+        ExitedWithCode(255), "lumenvale\\.salad\" is damaged: ");
     baseDirectory.clear();
 }
 

@@ -1,5 +1,6 @@
 // The start-up batch hands each request exactly what decoding the entry alone gives, in any order
-// of requests, and nothing for an entry that does not decode or is of the other kind.
+// of requests and whichever way it was started, and nothing for an entry that does not decode or
+// is of the other kind.
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -53,13 +54,14 @@ protected:
         fs::remove_all(dir_);
     }
     PackEntry& entry(const char* name) { return ResourcePack::instance()->find(name); }
+    void expectEachRequestGetsWhatItsEntryDecodesToAlone();
 
     fs::path dir_;
     std::vector<PackInput> inputs_;
 };
 
-TEST_F(PackPredecode, EachRequestGetsWhatItsEntryDecodesToAlone) {
-    // Smallest first, meshes and pictures mixed: the batch works largest first.
+// Smallest first, meshes and pictures mixed, whatever order the batch works in.
+void PackPredecode::expectEachRequestGetsWhatItsEntryDecodesToAlone() {
     for (const char* name : {"small.png", "frames.x", "big.png", "quads.x"}) {
         SCOPED_TRACE(name);
         const PackEntry& e = entry(name);
@@ -92,6 +94,20 @@ TEST_F(PackPredecode, EachRequestGetsWhatItsEntryDecodesToAlone) {
         EXPECT_EQ(predecodedPicture(entry(name)), nullptr) << name;
         EXPECT_EQ(predecodedMesh(entry(name)), nullptr) << name;
     }
+}
+
+TEST_F(PackPredecode, EachRequestGetsWhatItsEntryDecodesToAlone) {
+    // The first request starts the batch: largest first.
+    expectEachRequestGetsWhatItsEntryDecodesToAlone();
+}
+
+TEST_F(PackPredecode, ABatchStartedAheadInAnOrderOfNamesGetsTheSame) {
+    // As the show's prefetch starts it, before any request: the named entries first (one that
+    // the pack lacks and one that is neither picture nor mesh among them), then the rest; a
+    // second start changes nothing.
+    startPredecoding(*ResourcePack::instance(), {"quads.x", "missing.png", "Scene.fx", "big.png"});
+    startPredecoding(*ResourcePack::instance(), {});
+    expectEachRequestGetsWhatItsEntryDecodesToAlone();
 }
 
 TEST_F(PackPredecode, AfterStartUpRequestsDecodeAlone) {
