@@ -226,7 +226,9 @@ TEST(SongContent, DecodedTrackIsCleanAndLoudEnough) {
     EXPECT_LE(peak, -0.5) << "clipping risk";
     double truePeak = song::truePeakDb(d.samples);
     EXPECT_GE(truePeak, peak);
-    EXPECT_LE(truePeak, -0.5) << "inter-sample clipping risk";
+    // A video's AAC encode of this sound adds a few tenths more: a decibel of room keeps it
+    // under -1 dBTP with a margin.
+    EXPECT_LE(truePeak, -1.0) << "inter-sample clipping risk";
     std::printf("true peak %.2f dBFS\n", truePeak);
     double lufs = song::integratedLoudness(d.samples, 44100);
     EXPECT_GE(lufs, -11.0);
@@ -387,7 +389,7 @@ TEST(SongContent, TheMasterLeavesTheCodecsHeadroom) {
     const double samplePeak = song::samplePeakDb(master.data(), master.size() / 2);
     const double truePeak = song::truePeakDb(master);
     EXPECT_GE(truePeak, samplePeak);
-    EXPECT_LE(truePeak, -2.0) << "the master's inter-sample peaks leave the codecs no room";
+    EXPECT_LE(truePeak, -2.5) << "the master's inter-sample peaks leave the codecs no room";
     std::printf("master: sample peak %.2f dBFS, true peak %.2f dBTP\n", samplePeak, truePeak);
 }
 
