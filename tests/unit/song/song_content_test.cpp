@@ -229,7 +229,7 @@ TEST(SongContent, DecodedTrackIsCleanAndLoudEnough) {
     // A video's AAC encode of this sound adds a few tenths more: a decibel of room keeps it
     // under -1 dBTP with a margin.
     EXPECT_LE(truePeak, -1.0) << "inter-sample clipping risk";
-    std::printf("true peak %.2f dBFS\n", truePeak);
+    std::printf("true peak %.2f dBTP\n", truePeak);
     double lufs = song::integratedLoudness(d.samples, 44100);
     EXPECT_GE(lufs, -11.0);
     EXPECT_LE(lufs, -7.0);

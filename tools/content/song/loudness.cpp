@@ -77,7 +77,10 @@ double samplePeakDb(const float* x, size_t frames) {
     return 20.0 * std::log10(std::max(peak, 1e-10f));
 }
 
-double truePeakDb(const float* x, size_t frames) {
+// Hot (3 x 32 taps a sample), so uninstrumented like the synthesizer; every tap it reads lies
+// inside the padded copy of the channel by construction.
+__attribute__((no_sanitize("address", "undefined"))) double truePeakDb(const float* x,
+                                                                       size_t frames) {
     // Three interpolated points between each pair of samples, from a Hann-windowed sinc of 32
     // taps a phase (the recommendation's 12 read a few tenths of a decibel high at 7 kHz); the
     // samples themselves are the fourth phase.
