@@ -226,9 +226,9 @@ TEST(SongContent, DecodedTrackIsCleanAndLoudEnough) {
     EXPECT_LE(peak, -0.5) << "clipping risk";
     double truePeak = song::truePeakDb(d.samples);
     EXPECT_GE(truePeak, peak);
-    // A video's AAC encode of this sound adds a few tenths more: a decibel of room keeps it
-    // under -1 dBTP with a margin.
-    EXPECT_LE(truePeak, -1.0) << "inter-sample clipping risk";
+    // A video's AAC encode of this sound adds a few tenths more, and up to a decibel at some
+    // frame alignments: 1.7 dB of room keeps it under -1 dBTP wherever a capture starts.
+    EXPECT_LE(truePeak, -1.7) << "inter-sample clipping risk";
     std::printf("true peak %.2f dBTP\n", truePeak);
     double lufs = song::integratedLoudness(d.samples, 44100);
     EXPECT_GE(lufs, -11.0);
@@ -381,15 +381,15 @@ TEST(SongContent, GroovesAreWideAndTheBassPlaysOffTheBeat) {
 }
 
 // The rendered master, before the Ogg encoder: its true peak leaves room for what the codecs
-// add on their way to a capture's sound (Vorbis here, AAC after it in a video), which is about
-// two decibels on this mix's densest bars.
+// add on their way to a capture's sound (Vorbis here, AAC after it in a video), which is two
+// decibels and more on this mix's densest bars.
 TEST(SongContent, TheMasterLeavesTheCodecsHeadroom) {
     const Generated& g = generated();
     const std::vector<float> master = song::renderSong(g.song);
     const double samplePeak = song::samplePeakDb(master.data(), master.size() / 2);
     const double truePeak = song::truePeakDb(master);
     EXPECT_GE(truePeak, samplePeak);
-    EXPECT_LE(truePeak, -2.5) << "the master's inter-sample peaks leave the codecs no room";
+    EXPECT_LE(truePeak, -3.4) << "the master's inter-sample peaks leave the codecs no room";
     std::printf("master: sample peak %.2f dBFS, true peak %.2f dBTP\n", samplePeak, truePeak);
 }
 
