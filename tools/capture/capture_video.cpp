@@ -50,7 +50,13 @@ constexpr uint64_t kDiskCheckFrames = 8;
 // The video and sound codecs, the same for a whole run, a segment and a join.
 const std::vector<std::string> kVideoCodec = {"-c:v", "libx264", "-preset",  "veryfast",
                                               "-crf", "18",      "-pix_fmt", "yuv420p"};
-const std::vector<std::string> kSoundCodec = {"-c:a", "aac", "-b:a", "192k"};
+// Without noise substitution and intensity stereo: at this rate they save little, and on the
+// track's wide noisy bars (claps, hats and reverb over the kick) the encoder's substituted noise
+// peaks up to 4 dB above the track's own, past 0 dBTP. The fast coder: the default two-loop
+// search lets single blocks spike 3 to 6 dB over the track (past 0 dBTP for a quarter of the
+// start points tried); the fast search stays within about a decibel of the track's true peak.
+const std::vector<std::string> kSoundCodec = {"-c:a", "aac",     "-b:a", "192k",       "-aac_pns",
+                                              "0",    "-aac_is", "0",    "-aac_coder", "fast"};
 
 // A job of a --jobs run hands its lines to the parent run, which prints the first failure
 // once instead of one from every job that met the same full disk.

@@ -211,38 +211,6 @@ TEST(SongContent, EveryStruckRowTriggersItsCodeAndNothingElseDoes) {
     EXPECT_EQ(sync.currentOrder(), kOrderCount);
 }
 
-// True peak (dBFS) of interleaved stereo: the samples and the values between them at quarter
-// steps, interpolated with a 32-tap Hann-windowed sinc. Only the neighbourhoods of loud samples
-// are looked at: between samples a band-limited signal rises at most a few dB above them.
-double truePeakDb(const std::vector<float>& x) {
-    const int half = 16;
-    const size_t frames = x.size() / 2;
-    double kernel[3][2 * half];
-    for (int ph = 0; ph < 3; ++ph)
-        for (int k = 0; k < 2 * half; ++k) {
-            double t = (k - half + 1) - (ph + 1) / 4.0;  // tap position relative to the point
-            double sinc = std::sin(M_PI * t) / (M_PI * t);
-            double w = 0.5 + 0.5 * std::cos(M_PI * t / half);
-            kernel[ph][k] = sinc * w;
-        }
-    double peak = 0.0;
-    for (size_t i = 0; i < frames; ++i)
-        for (int c = 0; c < 2; ++c) {
-            double v = std::fabs(x[2 * i + c]);
-            peak = std::max(peak, v);
-            if (v < 0.5 || i < static_cast<size_t>(half) || i + half >= frames)
-                continue;
-            for (size_t j = i - 1; j <= i; ++j)  // the gaps on both sides of the sample
-                for (int ph = 0; ph < 3; ++ph) {
-                    double y = 0.0;
-                    for (int k = 0; k < 2 * half; ++k)
-                        y += kernel[ph][k] * x[2 * (j + static_cast<size_t>(k) - half + 1) + c];
-                    peak = std::max(peak, std::fabs(y));
-                }
-        }
-    return 20.0 * std::log10(std::max(peak, 1e-12));
-}
-
 TEST(SongContent, DecodedTrackIsCleanAndLoudEnough) {
     const Generated& g = generated();
     const Decoded& d = g.decoded;
@@ -256,10 +224,12 @@ TEST(SongContent, DecodedTrackIsCleanAndLoudEnough) {
 
     double peak = song::samplePeakDb(d.samples.data(), frames);
     EXPECT_LE(peak, -0.5) << "clipping risk";
-    double truePeak = truePeakDb(d.samples);
+    double truePeak = song::truePeakDb(d.samples);
     EXPECT_GE(truePeak, peak);
-    EXPECT_LE(truePeak, -0.5) << "inter-sample clipping risk";
-    std::printf("true peak %.2f dBFS\n", truePeak);
+    // A video's AAC encode of this sound adds a few tenths more, and up to a decibel at some
+    // frame alignments: 1.7 dB of room keeps it under -1 dBTP wherever a capture starts.
+    EXPECT_LE(truePeak, -1.7) << "inter-sample clipping risk";
+    std::printf("true peak %.2f dBTP\n", truePeak);
     double lufs = song::integratedLoudness(d.samples, 44100);
     EXPECT_GE(lufs, -11.0);
     EXPECT_LE(lufs, -7.0);
@@ -399,14 +369,28 @@ TEST(SongContent, GroovesAreWideAndTheBassPlaysOffTheBeat) {
             song::offBeatMinusOnBeatDb(x, g.song, s.firstOrder, s.lastOrder, 44100, 55.0, 200.0);
         EXPECT_GE(offOn, -8.0) << s.name << ": the bass hides under the kick";
         EXPECT_LE(offOn, 0.0) << s.name << ": the off-beats outweigh the kick";
-        // The low mids against the presence band, for the log: the bass's harmonics fill both
-        // this band and the off-beat half above, so the two figures are read together.
+        // The low mids against the presence band: the bass's weight sits at its note and the
+        // octave above, so the off-beats keep their low end without a boxy 110-300 Hz.
         const double lowMid = song::lowMidOverPresenceDb(x, span, 44100);
+        EXPECT_LE(lowMid, 8.0) << s.name << ": 110-300 Hz buries the presence band";
         std::printf(
             "%-15s side %.2f LU from mid, 55-200 Hz off-beat %.2f dB from on-beat, "
             "110-300 Hz %.2f dB over 2-6 kHz\n",
             s.name, width, offOn, lowMid);
     }
+}
+
+// The rendered master, before the Ogg encoder: its true peak leaves room for what the codecs
+// add on their way to a capture's sound (Vorbis here, AAC after it in a video), which is two
+// decibels and more on this mix's densest bars.
+TEST(SongContent, TheMasterLeavesTheCodecsHeadroom) {
+    const Generated& g = generated();
+    const std::vector<float> master = song::renderSong(g.song);
+    const double samplePeak = song::samplePeakDb(master.data(), master.size() / 2);
+    const double truePeak = song::truePeakDb(master);
+    EXPECT_GE(truePeak, samplePeak);
+    EXPECT_LE(truePeak, -3.4) << "the master's inter-sample peaks leave the codecs no room";
+    std::printf("master: sample peak %.2f dBFS, true peak %.2f dBTP\n", samplePeak, truePeak);
 }
 
 TEST(SongContent, TheEndingFadesOut) {

@@ -211,6 +211,38 @@ TEST(SongFormat, LoudnessMeterMatchesTheReferenceTone) {
     EXPECT_LE(song::integratedLoudness(silence, rate), -70.0);
 }
 
+TEST(SongFormat, TruePeakMeterFindsThePeaksBetweenSamples) {
+    // Sines at -6 dBFS whose samples miss their crests by a known phase, in either channel: the
+    // sample peak reads low by that much, the true peak reads the crest (within the
+    // interpolator's ripple).
+    const int rate = 44100;
+    struct Case {
+        double hz, phase;  // phase of the first sample, radians
+        int channel;
+        double samplePeakDb;  // what the samples alone show
+    };
+    const Case cases[] = {
+        {rate / 4.0, M_PI / 4.0, 0, -6.0 - 3.01},  // crests halfway between two samples
+        {rate / 4.0, M_PI / 4.0, 1, -6.0 - 3.01},  // the right channel is metered too
+        {rate / 6.0, 0.0, 0, -6.0 - 1.25},         // 7.35 kHz, crests off the samples
+        {997.0, 0.0, 1, -6.0},                     // slow enough that samples find it
+    };
+    const int frames = rate / 10, fade = rate / 100;  // faded in and out: no edges that ring
+    for (const Case& c : cases) {
+        std::vector<float> x(2 * frames, 0.0f);
+        for (int i = 0; i < frames; ++i) {
+            const double edge = std::min(1.0, std::min(i, frames - 1 - i) / double(fade));
+            const double a = std::pow(10.0, -6.0 / 20.0) * (0.5 - 0.5 * std::cos(M_PI * edge));
+            x[2 * i + c.channel] =
+                static_cast<float>(a * std::sin(2.0 * M_PI * c.hz * i / rate + c.phase));
+        }
+        EXPECT_NEAR(song::samplePeakDb(x.data(), x.size() / 2), c.samplePeakDb, 0.02) << c.hz;
+        EXPECT_NEAR(song::truePeakDb(x), -6.0, 0.3) << c.hz << " Hz";
+    }
+    std::vector<float> silence(2 * rate, 0.0f);
+    EXPECT_LE(song::truePeakDb(silence), -150.0);
+}
+
 TEST(SongFormat, SmallSongRendersTheSameTwiceWithKicksOnTheirRows) {
     song::Song s = song::parseSong(withFiller(std::string(kHeader) + "pattern 0 rows=64\n"
                                                                      "  kick: k\n"

@@ -77,4 +77,41 @@ double samplePeakDb(const float* x, size_t frames) {
     return 20.0 * std::log10(std::max(peak, 1e-10f));
 }
 
+// Hot (3 x 32 taps a sample), so uninstrumented like the synthesizer; every tap it reads lies
+// inside the padded copy of the channel by construction.
+__attribute__((no_sanitize("address", "undefined"))) double truePeakDb(const float* x,
+                                                                       size_t frames) {
+    // Three interpolated points between each pair of samples, from a Hann-windowed sinc of 32
+    // taps a phase (the recommendation's 12 read a few tenths of a decibel high at 7 kHz); the
+    // samples themselves are the fourth phase.
+    constexpr int kHalf = 16;
+    float kernel[3][2 * kHalf];
+    for (int ph = 0; ph < 3; ++ph)
+        for (int k = 0; k < 2 * kHalf; ++k) {
+            const double t = (k - kHalf + 1) - (ph + 1) / 4.0;  // tap's distance from the point
+            const double w = 0.5 + 0.5 * std::cos(M_PI * t / kHalf);
+            kernel[ph][k] = static_cast<float>(std::sin(M_PI * t) / (M_PI * t) * w);
+        }
+    float peak = 0.0f;
+    std::vector<float> ch(frames + 2 * kHalf, 0.0f);  // one channel with silence on both sides
+    for (int c = 0; c < 2; ++c) {
+        for (size_t i = 0; i < frames; ++i) ch[kHalf + i] = x[2 * i + c];
+        for (size_t i = 0; i <= frames; ++i) {
+            // The gap before sample i (the edges against silence): taps from sample i - kHalf.
+            const float* tap = ch.data() + i;
+            peak = std::max(peak, std::fabs(tap[kHalf]));
+            for (int ph = 0; ph < 3; ++ph) {
+                float y = 0.0f;
+                for (int k = 0; k < 2 * kHalf; ++k) y += kernel[ph][k] * tap[k];
+                peak = std::max(peak, std::fabs(y));
+            }
+        }
+    }
+    return 20.0 * std::log10(std::max(static_cast<double>(peak), 1e-10));
+}
+
+double truePeakDb(const std::vector<float>& interleaved) {
+    return truePeakDb(interleaved.data(), interleaved.size() / 2);
+}
+
 }  // namespace song

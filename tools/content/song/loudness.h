@@ -24,5 +24,10 @@ double integratedLoudness(const float* interleaved, size_t frames, int sampleRat
 double integratedLoudness(const std::vector<float>& interleaved, int sampleRate);
 // Sample peak in dBFS.
 double samplePeakDb(const float* interleaved, size_t frames);
+// True peak in dBTP: the largest magnitude of the samples and of the signal between them,
+// reconstructed at four times the rate (ITU-R BS.1770-4 Annex 2), every channel. What a decoder
+// or a lossy encoder's reconstruction of the track reaches, not only the stored samples.
+double truePeakDb(const float* interleaved, size_t frames);
+double truePeakDb(const std::vector<float>& interleaved);
 
 }  // namespace song

@@ -83,9 +83,9 @@ int songWav(int argc, char** argv) {
     std::printf("peak before limiter %.2f dBFS, max gain reduction %.2f dB\n",
                 20.0 * std::log10(std::max(stats.peakBeforeLimiter, 1e-9f)),
                 stats.maxGainReductionDb);
-    std::printf("integrated loudness %.2f LUFS, sample peak %.2f dBFS\n",
+    std::printf("integrated loudness %.2f LUFS, sample peak %.2f dBFS, true peak %.2f dBTP\n",
                 song::integratedLoudness(mix, song::kSampleRate),
-                song::samplePeakDb(mix.data(), mix.size() / 2));
+                song::samplePeakDb(mix.data(), mix.size() / 2), song::truePeakDb(mix));
     for (int k = 0; k < song::kSongOrders; ++k) {
         size_t a = static_cast<size_t>(song::rowStartFrame(s, s.orderStartRow(k)));
         size_t b = static_cast<size_t>(song::rowStartFrame(s, s.orderStartRow(k + 1)));

@@ -370,9 +370,13 @@ struct SubtractiveVoice : Voice {
         unison = (k == Kind::Pad || k == Kind::Drone) ? 3 : 2;
         stereo = k == Kind::Pad || k == Kind::Drone || k == Kind::Stab || k == Kind::Lead;
         float det = n.p[kDetune] / 1200.0f;
+        // The bass's saws sound an octave above its note and its sub sine at the note: its
+        // weight sits at 90-150 Hz, above the kick's band, instead of in a bright saw's upper
+        // harmonics.
+        const float sawOctave = k == Kind::Bass ? 2.0f : 1.0f;
         for (float note : n.notes) {
             Osc3 o;
-            float f = midiToHz(note);
+            float f = midiToHz(note) * sawOctave;
             for (int u = 0; u < unison; ++u) {
                 float cents = unison == 3 ? (u - 1) * det : (u == 0 ? -0.5f : 0.5f) * det;
                 o.inc[u] = f * std::exp2(cents) * kInvFs;
@@ -408,13 +412,14 @@ struct SubtractiveVoice : Voice {
             windAmt = 0.35f;
             windBp.set(900.0f, 0.5f, kFs);
         }
-        // The kick owns the sub band: the bass and the drone live above it (four poles at 105 and
-        // 100 Hz), which also keeps their notes from reading as kicks.
-        hpL.set(k == Kind::Bass ? 105.0f : k == Kind::Drone ? 100.0f : 120.0f, 0.0f, kFs);
+        // The kick owns the sub band: the drone lives above it (four poles at 100 Hz), which also
+        // keeps its notes from reading as kicks; the bass, an octave up already, only loses its
+        // rumble (two poles at 40 Hz) and keeps the fundamental its sub sine adds.
+        hpL.set(k == Kind::Bass ? 40.0f : k == Kind::Drone ? 100.0f : 120.0f, 0.0f, kFs);
         hpR = hpL;
         hp2L = hpL;
         hp2R = hpL;
-        fourPoleHp = k == Kind::Bass || k == Kind::Drone;
+        fourPoleHp = k == Kind::Drone;
         amp.init(n.p[kAttack], n.p[kDecay], n.p[kSustain], n.p[kRelease], n.gate);
         fenvK = decayCoef(std::max(n.p[kDecay], 0.005f));
         envOct = n.p[kEnv];
