@@ -115,6 +115,8 @@ void ShowLoopSource::pauseMusic(bool paused) {
 
 void ShowLoopSource::seekMusic(uint32_t ms) {
     MusicPlayer::instance()->seek(ms);
+    // A jump, not a late frame: the rows skipped over played no beat.
+    PatternSync::instance()->startOver();
 }
 
 void ShowLoopSource::saveFrame() {

@@ -38,9 +38,14 @@ public:
     void update(uint32_t t);
     // Whether `code` occurs, in any track, on a row played since the previous update: the rows
     // after the previous frame's row up to the current one, at most kCatchUpRows of them. At
-    // the first update and after a backwards jump, only the current row. So a frame rate below
-    // one frame a row loses no beat, and a frame per row sees exactly its own row.
+    // the first update, after a backwards jump and after startOver(), only the current row. So
+    // a frame rate below one frame a row loses no beat, and a frame per row sees exactly its own
+    // row.
     bool triggers(int code) const;
+    // The show moved to another song position on purpose (a seek, not a slow frame): the next
+    // update stands for its own row only, so the rows just before a forward jump's target fire
+    // nothing.
+    void startOver() { lastTotalRow_ = -1; }
     static constexpr int kCatchUpRows = 32;  // about 0.94 s of rows
     int32_t songPositionToMs(int32_t order, int32_t row) const;
     int32_t songPositionToMs(SongPosition p) const { return songPositionToMs(p.order, p.row); }

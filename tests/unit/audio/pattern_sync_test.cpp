@@ -156,6 +156,7 @@ TEST(PatternSync, TriggersSeeEveryRowPlayedSinceThePreviousFrame) {
     struct Frame {
         int order, row;  // the frame's song position
         bool code6, code0;
+        bool seekedTo = false;  // startOver() before this frame's update
     };
     struct Case {
         const char* name;
@@ -173,10 +174,16 @@ TEST(PatternSync, TriggersSeeEveryRowPlayedSinceThePreviousFrame) {
         {"the same row twice", {{3, 10, true, false}, {3, 10, true, false}}},
         {"a long jump catches up a bounded number of rows",
          {{0, 0, false, false}, {3, 11 + PatternSync::kCatchUpRows, false, false}}},
+        {"a seek forward sees its own row only",
+         {{3, 5, false, false}, {3, 11, false, false, true}, {3, 12, false, false}}},
+        {"a seek onto a row with a code sees it",
+         {{3, 5, false, false}, {3, 10, true, false, true}}},
     };
     for (const Case& c : cases) {
         PatternSync sync = song.load();
         for (const Frame& f : c.frames) {
+            if (f.seekedTo)
+                sync.startOver();
             // A frame late in its row, where a real frame clock puts it.
             sync.update(static_cast<uint32_t>(sync.songPositionToMs(f.order, f.row)) + 10);
             ASSERT_EQ(sync.currentOrder(), f.order) << c.name;
