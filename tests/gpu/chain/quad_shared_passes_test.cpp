@@ -33,18 +33,7 @@ glsl common {
     }
     float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
 }
-glsl vertex vs_post {
-    in vec4 a_position;
-    in vec2 a_texcoord0;
-    in vec2 a_texcoord1;
-    out vec2 v_uv;
-    out vec2 v_uvFull;
-    void main() {
-        gl_Position = fx_pretransformed(a_position);
-        v_uv = a_texcoord0;
-        v_uvFull = a_texcoord1;
-    }
-}
+#include "post_pass.fxh"
 glsl fragment fs_edge_blur {
     in vec2 v_uv;
     in vec2 v_uvFull;
@@ -151,18 +140,7 @@ glsl common {
     float luma(vec3 c) { return dot(c, vec3(0.2126, 0.7152, 0.0722)); }
     float toneLuma(vec3 c) { return luma(c / (1.0 + c)); }
 }
-glsl vertex vs_post {
-    in vec4 a_position;
-    in vec2 a_texcoord0;
-    in vec2 a_texcoord1;
-    out vec2 v_uv;
-    out vec2 v_uvFull;
-    void main() {
-        gl_Position = fx_pretransformed(a_position);
-        v_uv = a_texcoord0;
-        v_uvFull = a_texcoord1;
-    }
-}
+#include "post_pass.fxh"
 glsl fragment fs_mosaic {
     in vec2 v_uv;
     in vec2 v_uvFull;
@@ -247,8 +225,7 @@ showtest::Pixels runPass(Size size, int passIndex, const char* plain) {
         d, size.width, size.height, [&](const char* name, bool) -> lv::fx::Effect* {
             std::string error;
             if (plain && std::strcmp(name, kPassEffectNames[passIndex]) == 0)
-                effects.push_back(
-                    lv::fx::Effect::create(d, plain, std::strlen(plain), "plain", &error));
+                effects.push_back(showtest::compileSource(d, plain, "plain", &error));
             else
                 effects.push_back(showtest::compileAsset(d, name, &error));
             EXPECT_TRUE(effects.back()) << name << ": " << error;

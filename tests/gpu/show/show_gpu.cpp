@@ -19,6 +19,11 @@ std::unique_ptr<lv::fx::Effect> compileAsset(lv::gpu::Device& device, const std:
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << "cannot read " << path;
     const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return compileSource(device, raw, name, error);
+}
+
+std::unique_ptr<lv::fx::Effect> compileSource(lv::gpu::Device& device, const std::string& raw,
+                                              const std::string& name, std::string* error) {
     // As the content tool packs it: with the shared code expanded.
     const std::string source =
         kit::expandIncludes(raw, name, std::string(LV_SOURCE_DIR) + "/assets/effects/include");

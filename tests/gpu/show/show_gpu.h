@@ -17,6 +17,11 @@ namespace showtest {
 // it does not compile.
 std::unique_ptr<lv::fx::Effect> compileAsset(lv::gpu::Device& device, const std::string& name,
                                              std::string* error = nullptr);
+// The same for a source the test holds itself (its #include lines name files of the include
+// folder); `name` labels it in messages.
+std::unique_ptr<lv::fx::Effect> compileSource(lv::gpu::Device& device, const std::string& raw,
+                                              const std::string& name,
+                                              std::string* error = nullptr);
 
 // A 4 x 4 RGBA8 texture of one colour (bytes r, g, b, a).
 std::unique_ptr<lv::gpu::Texture> solidTexture(lv::gpu::Device& device,
