@@ -25,6 +25,7 @@
 #include "core/graphics_device.h"
 #include "platform/fx/effect.h"
 #include "platform/gpu/device.h"
+#include "platform/os/heap.h"
 #include "platform/os/system.h"
 #include "render/post_processor.h"
 #include "resources/assets.h"
@@ -183,19 +184,24 @@ int main(int argc, char** argv) {
     for (int i = 2; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--size") == 0)
             std::sscanf(argv[i + 1], "%dx%d", &width, &height);
+    // The heap as the show sets it up, before anything allocates.
+    lv::os::keepHeapForRendering();
     baseDirectory = makeBaseDirectory(lv::os::currentDirectory());
     demoSettings.music = false;
     demoSettings.width = width;
     demoSettings.height = height;
     const std::string mode = argv[1];
     // As the show does: the pack and its pictures and meshes are decoded while the device is made
-    // (the sequence below shows no loading screen).
+    // (the sequence below shows no loading screen),
+    // and the heap they and the device's targets land on is faulted in meanwhile.
+    lv::os::HeapWarmup warmup(lv::os::startupHeapBytes(width, height));
     if (mode == "real")
         ResourcePack::prefetch(predecodeInStartupOrderWithoutLoadingScreen);
     if (GraphicsDevice::instance()->createHeadless(width, height) != kResultOk) {
         std::fprintf(stderr, "show_bench: no headless device\n");
         return 1;
     }
+    warmup.finish();
     if (mode == "startup")
         return startup();
     if (mode == "real")

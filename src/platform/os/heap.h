@@ -13,7 +13,18 @@
 //
 // Call it first thing in main, before any thread is started or GL is loaded. Calling it again
 // does nothing more.
+//
+// HeapWarmup goes with it at start-up. Most of what start-up costs beyond the driver's own
+// set-up is first touches: every page the render targets, textures and vertex buffers land on
+// faults in one at a time on the loading thread (about 2 us a page here, over half of the
+// loading). A warm-up made before the device faults in as much of the heap as start-up is
+// about to fill, on helper threads, while the device is being made; finish() gives it back to
+// the heap, which keeps it, so the first requests after that land on pages already there.
+// It costs what it warms and start-up does not fill (about 15 MiB at 1280 x 720).
 #pragma once
+
+#include <cstddef>
+#include <memory>
 
 namespace lv::os {
 
@@ -22,5 +33,31 @@ namespace lv::os {
 // replaces the C library's, it refuses all): the process then runs on with its defaults;
 // nothing depends on them but speed.
 bool keepHeapForRendering();
+
+// Bytes of heap start-up fills before the first frame at a back buffer of width x height:
+// the show's assets and the driver's working set, and the targets the chain keeps per pixel.
+size_t startupHeapBytes(int width, int height);
+
+class HeapWarmup {
+public:
+    // Starts faulting in `bytes` of heap; does nothing where the heap is not kept (it would be
+    // handed back on finish()), on a single core (there is no other core to do it on), or
+    // where no thread or memory is to be had (the start-up then faults its own pages in).
+    explicit HeapWarmup(size_t bytes);
+    ~HeapWarmup();  // finish()
+    HeapWarmup(const HeapWarmup&) = delete;
+    HeapWarmup& operator=(const HeapWarmup&) = delete;
+
+    // Waits for the helpers and hands the memory to the heap. Call it from the thread that
+    // made the warm-up, before start-up allocates; calling it again does nothing.
+    void finish();
+
+    // Bytes being warmed (0 when the warm-up does nothing).
+    size_t bytes() const;
+
+private:
+    struct Work;
+    std::unique_ptr<Work> work_;
+};
 
 }  // namespace lv::os
