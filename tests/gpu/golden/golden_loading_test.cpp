@@ -11,6 +11,7 @@
 #include "core/graphics_device.h"
 #include "golden_image.h"
 #include "render/loading_screen.h"
+#include "resources/pack_predecode.h"
 #include "resources/resource_pack.h"
 #include "support/headless_show.h"
 
@@ -34,6 +35,9 @@ TEST(GoldenLoadingScreen, EveryStepMatchesItsReference) {
             EXPECT_TRUE(failure.empty()) << failure;
         }
     }
+    // The first picture asked for started decoding the pack's other pictures and meshes ahead;
+    // that batch reads the pack's entries, so it goes first (as in runShutdown).
+    forgetPredecoded();
     ResourcePack::destroy();
     GraphicsDevice::destroy();
 }
