@@ -184,8 +184,10 @@ int main(int argc, char** argv) {
     for (int i = 2; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--size") == 0)
             std::sscanf(argv[i + 1], "%dx%d", &width, &height);
-    // The heap as the show sets it up, before anything allocates.
+    // The heap and the driver's thread count as the show sets them up, before anything
+    // allocates or starts a thread.
     lv::os::keepHeapForRendering();
+    lv::gpu::fitDriverThreadsToLimit();
     baseDirectory = makeBaseDirectory(lv::os::currentDirectory());
     demoSettings.music = false;
     demoSettings.width = width;
