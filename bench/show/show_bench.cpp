@@ -194,16 +194,13 @@ int main(int argc, char** argv) {
     demoSettings.height = height;
     const std::string mode = argv[1];
     // As the show does: the pack and its pictures and meshes are decoded while the device is made
-    // (the sequence below shows no loading screen),
-    // and the heap they and the device's targets land on is faulted in meanwhile.
-    lv::os::HeapWarmup warmup(lv::os::startupHeapBytes(width, height));
+    // (the sequence below shows no loading screen).
     if (mode == "real")
         ResourcePack::prefetch(predecodeInStartupOrderWithoutLoadingScreen);
     if (GraphicsDevice::instance()->createHeadless(width, height) != kResultOk) {
         std::fprintf(stderr, "show_bench: no headless device\n");
         return 1;
     }
-    warmup.finish();
     if (mode == "startup")
         return startup();
     if (mode == "real")

@@ -87,9 +87,7 @@ int main(int argc, char** argv) {
     }
 
     // The pack is read and decoded while the window and the device are made, and its pictures
-    // and meshes are decoded as soon as it is there; the heap they and the device's targets
-    // land on is faulted in meanwhile.
-    lv::os::HeapWarmup warmup(lv::os::startupHeapBytes(demoSettings.width, demoSettings.height));
+    // and meshes are decoded as soon as it is there.
     ResourcePack::prefetch(predecodeInStartupOrder);
     lv::os::Window* window =
         createMainWindow(demoSettings.width, demoSettings.height, demoSettings.fullscreen);
@@ -98,7 +96,6 @@ int main(int argc, char** argv) {
                                            demoSettings.refreshRate) != kResultOk) {
         fail(Failure::NoGraphicsDevice, {}, GraphicsDevice::instance()->failureReason());
     }
-    warmup.finish();
     lv::os::showWindow(window);
     lv::os::updateWindow(window);
     if (demoSettings.fullscreen) {

@@ -1,6 +1,7 @@
 #include "core/graphics_device.h"
 
 #include "platform/gpu/device.h"
+#include "platform/os/heap.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ int32_t GraphicsDevice::create(lv::os::Window* window, int32_t width, int32_t he
     params.width = fullscreen ? width : 0;
     params.height = fullscreen ? height : 0;
     params.refreshRate = fullscreen ? refreshRate : 0;
+    // The heap the targets, textures and meshes land on next is faulted in meanwhile.
+    const lv::os::HeapWarmup warmup(lv::os::startupHeapBytes(width, height));
     device_ = lv::gpu::Device::createForWindow(*window, params, &failureReason_);
     return adopt(width, height);
 }
@@ -45,6 +48,8 @@ int32_t GraphicsDevice::create(lv::os::Window* window, int32_t width, int32_t he
 int32_t GraphicsDevice::createHeadless(int32_t width, int32_t height) {
     window_ = nullptr;
     failureReason_.clear();
+    // As for a window.
+    const lv::os::HeapWarmup warmup(lv::os::startupHeapBytes(width, height));
     device_ = lv::gpu::Device::createHeadless(width, height, &failureReason_);
     return adopt(width, height);
 }

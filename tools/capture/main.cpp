@@ -178,12 +178,10 @@ int main(int argc, char** argv) {
         if (overJobs >= 0)
             return overJobs;
     }
-    lv::os::HeapWarmup warmup(lv::os::startupHeapBytes(options.width, options.height));
     if (GraphicsDevice::instance()->createHeadless(options.width, options.height) != kResultOk) {
         std::fprintf(stderr, "lumenvale-capture: directx init failed! (no headless GL device)\n");
         return 1;
     }
-    warmup.finish();
     runStartupSequence(StartupOptions{.loadingScreen = false, .music = false});
 
     int result = 0;

@@ -17,9 +17,10 @@
 // HeapWarmup goes with it at start-up. Most of what start-up costs beyond the driver's own
 // set-up is first touches: every page the render targets, textures and vertex buffers land on
 // faults in one at a time on the loading thread (about 2 us a page here, over half of the
-// loading). A warm-up made before the device faults in as much of the heap as start-up is
-// about to fill, on helper threads, while the device is being made; finish() gives it back to
-// the heap, which keeps it, so the first requests after that land on pages already there.
+// loading). A warm-up faults in as much of the heap as start-up is about to fill, on helper
+// threads, while the device is being made (GraphicsDevice makes one around the device's
+// creation); finish() gives it back to the heap, which keeps it, so the first requests after
+// that land on pages already there.
 // It costs what it warms and start-up does not fill (about 15 MiB at 1280 x 720).
 #pragma once
 

@@ -306,12 +306,21 @@ TEST(PackInstance, OpensThePackInTheBaseDirectoryOnce) {
     baseDirectory.clear();
 }
 
-TEST(PackInstance, APrefetchedPackIsThePackInstanceReads) {
-    const std::string dir = freshDir("prefetch");
-    const std::vector<uint8_t> mesh = sampleText(5000, 3);
-    writeFile(dir + "/lumenvale.salad", assemble({{storedEntry("patterndata.bin", bytesOf("p")),
-                                                   lzmaEntry("mesh.x", writerLzma(mesh), 5000)}}));
+// A pack of pattern data ("p") and an LZMA entry "mesh.x" holding `mesh`, as the base
+// directory's lumenvale.salad in a fresh folder; the folder.
+std::string basePackWithAMesh(const char* name, const std::vector<uint8_t>& mesh) {
+    const std::string dir = freshDir(name);
+    writeFile(
+        dir + "/lumenvale.salad",
+        assemble({{storedEntry("patterndata.bin", bytesOf("p")),
+                   lzmaEntry("mesh.x", writerLzma(mesh), static_cast<uint32_t>(mesh.size()))}}));
     baseDirectory = dir + "/";
+    return dir;
+}
+
+TEST(PackInstance, APrefetchedPackIsThePackInstanceReads) {
+    const std::vector<uint8_t> mesh = sampleText(5000, 3);
+    const std::string dir = basePackWithAMesh("prefetch", mesh);
     ResourcePack::prefetch();
     ResourcePack::prefetch();  // a second call changes nothing
     ResourcePack* pack = ResourcePack::instance();
@@ -349,11 +358,8 @@ void recordHookRun(const ResourcePack& pack) {
 }
 
 TEST(PackInstance, APrefetchsHookRunsOnTheReadingThreadWithTheDecodedPackInstanceReturns) {
-    const std::string dir = freshDir("prefetch-hook");
     const std::vector<uint8_t> mesh = sampleText(5000, 4);
-    writeFile(dir + "/lumenvale.salad", assemble({{storedEntry("patterndata.bin", bytesOf("p")),
-                                                   lzmaEntry("mesh.x", writerLzma(mesh), 5000)}}));
-    baseDirectory = dir + "/";
+    const std::string dir = basePackWithAMesh("prefetch-hook", mesh);
     hookRun = {};
     ResourcePack::prefetch(recordHookRun);
     ResourcePack* pack = ResourcePack::instance();
