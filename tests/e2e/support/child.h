@@ -37,6 +37,7 @@ public:
 
     void start(const std::vector<std::string>& argv, const std::string& dir,
                const std::string& display, const ChildSetup& setup = {}) {
+        code_.reset();  // a child started again after it ended
         pid_ = fork();
         if (pid_ == 0) {
             // Ended with the test process, also when that ends without cleaning up.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../support/child.h"
+#include "../support/window_manager.h"
 #include "../support/xvfb.h"
 
 namespace {
@@ -52,15 +53,8 @@ protected:
 
     // Openbox on the test's display; returns once it answers as the window manager.
     void startWindowManager() {
-        manager_.start({"openbox", "--sm-disable"}, "", xvfb_.display());
-        const auto end = Clock::now() + 20s;
-        while (Clock::now() < end && manager_.running()) {
-            if (x11("wmctrl -m >/dev/null 2>&1 && echo up") == "up\n") {
-                return;
-            }
-            std::this_thread::sleep_for(100ms);
-        }
-        FAIL() << "openbox did not come up";
+        if (!e2e::startOpenbox(manager_, xvfb_.display(), 20s))
+            FAIL() << "openbox did not come up";
     }
 
     std::string x11(const std::string& command) {

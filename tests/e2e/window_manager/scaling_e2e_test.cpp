@@ -19,6 +19,7 @@
 
 #include "../support/child.h"
 #include "../support/screenshot.h"
+#include "../support/window_manager.h"
 #include "../support/xvfb.h"
 #include "platform/image/image.h"
 
@@ -62,12 +63,7 @@ protected:
                 GTEST_SKIP() << tool << " is not installed";
         }
         ASSERT_TRUE(xvfb_.start(kScreenWidth, kScreenHeight)) << "Xvfb did not start";
-        manager_.start({"openbox", "--sm-disable"}, "", xvfb_.display());
-        const auto end = Clock::now() + 20s;
-        while (x11("wmctrl -m >/dev/null 2>&1 && echo up") != "up\n") {
-            ASSERT_LT(Clock::now(), end) << "openbox did not come up";
-            std::this_thread::sleep_for(100ms);
-        }
+        ASSERT_TRUE(e2e::startOpenbox(manager_, xvfb_.display(), 20s)) << "openbox did not come up";
         // A home of the test's own, whose pictures folder F12 writes into.
         home_ = fs::temp_directory_path() / ("lv-wm-e2e-" + std::to_string(::getpid()));
         fs::create_directories(home_ / ".config");
